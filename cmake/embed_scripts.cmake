@@ -1,0 +1,20 @@
+# Turns Tcl script files into writable, NUL-terminated char arrays.
+# Usage: cmake -DOUTPUT=file.cpp -DHEADER=shell/bootstrap_scripts.h
+#              -DSCRIPTS="Name=path;Name=path" -P embed_scripts.cmake
+set(text "// Generated at build time from the .tcl files named below; edit those.\n")
+string(APPEND text "#include \"${HEADER}\"\n")
+foreach(entry IN LISTS SCRIPTS)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 path)
+  file(READ "${path}" body)
+  string(FIND "${body}" ")zeltcl\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${path} contains the raw-string delimiter")
+  endif()
+  get_filename_component(base "${path}" NAME)
+  string(APPEND text "\n// ${base}\nchar ${name}[] = R\"zeltcl(${body})zeltcl\";\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${text}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUTPUT}.tmp" "${OUTPUT}")
+file(REMOVE "${OUTPUT}.tmp")

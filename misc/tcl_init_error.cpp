@@ -1,0 +1,7 @@
+// Text of the Tcl initialisation failure.
+#include "misc/tcl_init_error.h"
+
+const char kTclInitErrorFormat[] =
+    "Tcl initialization error:\n\n%s\n\nAs a workaround, set the environment "
+    "variable\nTCL_LIBRARY to the name of a directory\ncontaining an "
+    "error-free init.tcl.\n\nFor more information see the INSTALL file.";

@@ -1,0 +1,71 @@
+// Start-up inside the toolkit's main routine: Tcl, Tk, framework, interface.
+#include <cstring>
+
+#include <tk.h>
+
+#include "misc/misc.h"
+#include "shell/shell.h"
+
+namespace {
+
+const char kCompatError[] =
+    "Tcl/Tk initialization error:\n\nUnable to patch installation bug in Tk "
+    "4.2\n\nPatch script returned error:%s";
+const char kTkInitError[] =
+    "Tk initialization error:\n\n%s\n\nAs a workaround, set the environment "
+    "variable\nTK_LIBRARY to the name of a directory\ncontaining an "
+    "error-free tk.tcl.\n\nFor more information see the INSTALL file.";
+const char kFrameworkError[] = "Velor init error:\n\n%s";
+const char kInterfaceError[] = "Unable to create user interface:\n\n%s";
+
+char startCommand[1024];
+
+// The interpreter whose start-up is under way; null once it has completed.
+Tcl_Interp* startingInterp = nullptr;
+
+}  // namespace
+
+// Installs PanicHandler, then initialises Tcl, the Tk 4.2 patch, Tk, the
+// static Tk package and the framework, and evaluates _ZEL_StartGui from the
+// start command buffer. Each failure panics with the interpreter's result
+// text as the one argument of a fixed format. Tcl_Init, Tk_Init and
+// FrameworkInit fail only on TCL_ERROR; the other two on any status but OK.
+int AppInit(Tcl_Interp* interp) {
+  startingInterp = interp;
+  Tcl_SetPanicProc(PanicHandler);
+  if (Tcl_Init(interp) == TCL_ERROR) {
+    Tcl_Panic(kTclInitErrorFormat, Tcl_GetStringResult(interp));
+  }
+  if (Tcl_Eval(interp, Tk42CompatScript) != TCL_OK) {
+    Tcl_Panic(kCompatError, Tcl_GetStringResult(interp));
+  }
+  if (Tk_Init(interp) == TCL_ERROR) {
+    Tcl_Panic(kTkInitError, Tcl_GetStringResult(interp));
+  }
+  Tcl_StaticPackage(interp, "Tk", Tk_Init, nullptr);
+  if (FrameworkInit(interp) == TCL_ERROR) {
+    Tcl_Panic(kFrameworkError, Tcl_GetStringResult(interp));
+  }
+  std::strncpy(startCommand, "_ZEL_StartGui", sizeof startCommand);
+  if (Tcl_GlobalEval(interp, startCommand) != TCL_OK) {
+    Tcl_Panic(kInterfaceError, Tcl_GetStringResult(interp));
+  }
+  startingInterp = nullptr;
+  return TCL_OK;
+}
+
+// A failed start must show the error box alone: the main window that Tk_Init
+// made (and that the box's event loop would otherwise map) is withdrawn.
+void WithdrawUnfinishedMainWindow() {
+  if (startingInterp == nullptr) return;
+  Tcl_Interp* interp = startingInterp;
+  startingInterp = nullptr;
+  Tcl_CmdInfo wm;
+  if (Tcl_GetCommandInfo(interp, "wm", &wm) == 0) return;
+  Tcl_Obj* words[] = {Tcl_NewStringObj("wm", -1),
+                      Tcl_NewStringObj("withdraw", -1),
+                      Tcl_NewStringObj(".", -1)};
+  for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
+  Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
+  for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
+}
