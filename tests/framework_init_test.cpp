@@ -1,0 +1,196 @@
+// FrameworkInit, the bootstrap texts and the interpreter version, in process
+// with a real Tcl interpreter.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "misc/misc.h"
+#include "shell/shell.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A Tcl interpreter with its library initialised, deleted at the end.
+class Interp {
+ public:
+  Interp() : interp_(Tcl_CreateInterp()) {
+    if (Tcl_Init(interp_) != TCL_OK) ADD_FAILURE() << Tcl_GetStringResult(interp_);
+  }
+  ~Interp() {
+    if (zelInterp == interp_) zelInterp = nullptr;
+    Tcl_DeleteInterp(interp_);
+  }
+  Tcl_Interp* get() const { return interp_; }
+  // Evaluates the script; returns its result, or "ERROR: message".
+  std::string Eval(const std::string& script) const {
+    int status = Tcl_EvalEx(interp_, script.c_str(), -1, TCL_EVAL_GLOBAL);
+    std::string result = Tcl_GetStringResult(interp_);
+    return status == TCL_OK ? result : "ERROR: " + result;
+  }
+
+ private:
+  Tcl_Interp* interp_;
+};
+
+// Makes `info patchlevel` report the given text.
+void FakePatchLevel(const Interp& interp, const std::string& level) {
+  interp.Eval("rename ::tcl::info::patchlevel ::real_patchlevel; proc "
+              "::tcl::info::patchlevel {} {return " + level + "}");
+}
+
+// Points VELOR_LIBRARY at a library that loads and records that it did.
+class LoadableLibrary {
+ public:
+  LoadableLibrary() {
+    WriteLibrary(dir_.path(), "set ::library_loaded 1\n");
+    setenv("VELOR_LIBRARY", dir_.path().c_str(), 1);
+  }
+  ~LoadableLibrary() { unsetenv("VELOR_LIBRARY"); }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST(FrameworkInit, DefinesVariablesAndIdentityProcedures) {
+  LoadableLibrary library;
+  Interp interp;
+
+  ASSERT_EQ(FrameworkInit(interp.get()), TCL_OK) << Tcl_GetStringResult(interp.get());
+
+  EXPECT_EQ(zelInterp, interp.get());
+  EXPECT_EQ(zelInterpNoTk, 0);
+  const std::pair<const char*, const char*> expected[] = {
+      {"set DEBUGLVL", "0"},
+      {"set velor(shell)", "zelsh.exe"},
+      {"set velor(shellStaticSearchPath)", "/usr/local/velor/bin C:/VELOR/velor/bin"},
+      {"set zelTclBuildVersion", "8.0p2"},
+      {"set zel_debug", "0"},
+      {"array size _zel_g", "0"},
+      {"ZEL_PackagePrefix", ""},
+      {"ZELVELOR_PackagePrefix", ""},
+      {"ZEL_PackageName", "Velor"},
+      {"ZEL_Version", "0.0"},
+      {"ZEL_PatchLevel", "0.0b0"},
+      {"ZEL_FileNameBase", "velor"},
+      {"info commands _ZEL_PkgInit", ""},
+      {"info commands _ZEL_Init", ""},
+      {"set library_loaded", "1"},
+      {"set zel_library", library.path().c_str()},
+      {"llength [info commands ZEL_SourceInitScript]", "1"},
+  };
+  for (const auto& [script, value] : expected) {
+    EXPECT_EQ(interp.Eval(script), value) << script;
+  }
+  std::string marked = interp.Eval("regsub -all -- {[.abp]} [info patchlevel] {:&:}");
+  EXPECT_EQ(interp.Eval("set junk"), marked);
+}
+
+TEST(FrameworkInit, KeepsExistingDebugValueAndIdentityOutlivesArray) {
+  LoadableLibrary library;
+  Interp interp;
+  interp.Eval("set zel_debug 3");
+
+  ASSERT_EQ(FrameworkInit(interp.get()), TCL_OK);
+  interp.Eval("set _zel_g(version) 9.9");
+
+  EXPECT_EQ(interp.Eval("set zel_debug"), "3");
+  EXPECT_EQ(interp.Eval("ZEL_Version"), "0.0");
+}
+
+TEST(FrameworkInit, FailingTextStopsTheLaterOnes) {
+  LoadableLibrary library;
+  Interp interp;
+  interp.Eval(R"tcl(
+    rename proc _proc
+    _proc proc {name arguments body} {
+        if {$name eq "ZEL_NameOfExecutable"} {error "refused $name"}
+        uplevel 1 [list _proc $name $arguments $body]
+    })tcl");
+
+  EXPECT_EQ(FrameworkInit(interp.get()), TCL_ERROR);
+
+  EXPECT_EQ(std::string(Tcl_GetStringResult(interp.get())), "refused ZEL_NameOfExecutable");
+  EXPECT_EQ(interp.Eval("info commands ZEL_PackageName"), "ZEL_PackageName");
+  EXPECT_EQ(interp.Eval("info commands ZEL_ListLibraryCandidates"), "");
+  EXPECT_EQ(interp.Eval("info exists library_loaded"), "0");
+}
+
+TEST(FrameworkInit, InitCannotRunTwiceAndSearchCanBeRepeated) {
+  LoadableLibrary library;
+  Interp interp;
+  ASSERT_EQ(FrameworkInit(interp.get()), TCL_OK);
+
+  EXPECT_EQ(interp.Eval("_ZEL_Init"), "ERROR: invalid command name \"_ZEL_Init\"");
+  interp.Eval("set library_loaded 0");
+  EXPECT_EQ(interp.Eval("ZEL_SourceInitScript {}"), "");
+  EXPECT_EQ(interp.Eval("set library_loaded"), "1");
+}
+
+TEST(ParseInterpVersion, WorkedExamples) {
+  struct Case {
+    const char* level;
+    const char* marked;
+    InterpVersion version;
+  } cases[] = {
+      {"8.0p2", "8:.:0:p:2", {8, 0, 2, 2}}, {"8.0b1", "8:.:0:b:1", {8, 0, 1, 1}},
+      {"8.0a2", "8:.:0:a:2", {8, 0, 0, 2}}, {"8.0", "8:.:0", {8, 0, 2, 0}},
+      {"7.6", "7:.:6", {7, 6, 2, 0}},       {"8.0.3", "8:.:0:.:3", {8, 0, 2, 0}},
+      {"8", "8", {8, 0, 0, 0}},             {"", "", {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Interp interp;
+    FakePatchLevel(interp, "{" + std::string(c.level) + "}");
+    InterpVersion version = {9, 9, 9, 9};
+    ParseInterpVersion(interp.get(), &version);
+    EXPECT_EQ(interp.Eval("set junk"), c.marked) << c.level;
+    EXPECT_EQ(version.major, c.version.major) << c.level;
+    EXPECT_EQ(version.minor, c.version.minor) << c.level;
+    EXPECT_EQ(version.kind, c.version.kind) << c.level;
+    EXPECT_EQ(version.serial, c.version.serial) << c.level;
+  }
+}
+
+TEST(CompareInterpVersion, AgainstSevenFivePatchOne) {
+  struct Case {
+    const char* level;
+    int expected;
+  } cases[] = {
+      {"8.0p2", 1}, {"8.0", 1},    {"8.0a1", 1},  {"7.5p1", 0}, {"7.5p2", 1},
+      {"7.4", -1},  {"7.5a2", -1}, {"7.5b3", -1}, {"7.5", -1},  {"7.6", 1},
+  };
+  for (const Case& c : cases) {
+    Interp interp;
+    FakePatchLevel(interp, c.level);
+    InterpVersion version;
+    ParseInterpVersion(interp.get(), &version);
+    EXPECT_EQ(CompareInterpVersion(&version, 7, 5, 2, 1), c.expected) << c.level;
+  }
+  const InterpVersion negative = {-1, 0, 0, 0};
+  EXPECT_EQ(CompareInterpVersion(&negative, 0, 0, 0, 0), -1) << "fields are signed";
+}
+
+TEST(Tk42CompatScript, SetsTkLibraryOnlyUnderTcl76WithoutOne) {
+  struct Case {
+    const char* version;
+    const char* presetTkLibrary;  // null: no tk_library
+    const char* expected;         // tk_library afterwards, "" when unset
+  } cases[] = {
+      {"7.6", nullptr, "/opt/lib/tk4.2"},
+      {"7.6", "/mine", "/mine"},
+      {"8.0", nullptr, ""},
+      {"7.6.1", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    Interp interp;
+    interp.Eval("unset -nocomplain tk_library; set tcl_library /opt/lib/tcl7.6");
+    interp.Eval(std::string("set tcl_version ") + c.version);
+    if (c.presetTkLibrary) interp.Eval(std::string("set tk_library ") + c.presetTkLibrary);
+    ASSERT_EQ(Tcl_Eval(interp.get(), Tk42CompatScript), TCL_OK) << c.version;
+    EXPECT_EQ(interp.Eval("if {[info exists tk_library]} {set tk_library}"), c.expected)
+        << c.version;
+  }
+}

@@ -1,0 +1,295 @@
+// End-to-end start-up of the built glimor under a private X server.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/glimor_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xserver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kReportingLibrary[] = R"tcl(
+proc _ZEL_StartGui {} {
+    puts "library=$::zel_library"
+    puts "pwd=[pwd]"
+    puts "argv0=$::argv0"
+    puts "argv=$::argv"
+    puts "executable=[info nameofexecutable]"
+    exit 0
+}
+)tcl";
+
+const char kSearchHeader[] =
+    "Velor init error:\n\nVelor initialization failure.\n\nCan't find a usable "
+    "initialization script, velor0.0/velor.tcl,\nin the following "
+    "directories:\n\n";
+const char kSearchMiddle[] =
+    "\n\nVelor probably hasn't been installed properly.\n\nEither (re-)install "
+    "Velor, or set the environment variable VELOR_LIBRARY\nto the name of a "
+    "directory containing  an error-free velor0.0/velor.tcl. \n\nError "
+    "details:\n---------------------------\n";
+
+std::string SearchFailure(const std::string& directoryLines, const std::string& details) {
+  return kSearchHeader + directoryLines + kSearchMiddle + details;
+}
+
+std::string LineValue(const std::string& output, const std::string& key) {
+  std::string marker = key + "=";
+  size_t at = output.find(marker);
+  if (at == std::string::npos) return "<missing " + key + ">";
+  at += marker.size();
+  return output.substr(at, output.find('\n', at) - at);
+}
+
+std::string InitScript(const std::string& library) {
+  return (fs::path(library) / "velor0.0" / "velor.tcl").string();
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    binary = InstallBinary(prefix.path());
+  }
+  TempDir prefix;
+  std::string binary;
+};
+
+}  // namespace
+
+TEST_F(Startup, FailedSearchListsDirectoriesAndBothErrorsInOrder) {
+  TempDir env;
+  WriteLibrary(env.path(), "error {first broken}\n");
+  WriteLibrary(prefix / "library", "set x 1\nerror {second broken}\n");
+  GlimorLaunch launch;
+  launch.binary = binary;
+  launch.env["VELOR_LIBRARY"] = env.path();
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_TRUE(run.exited && run.status == 1) << run.status;
+  EXPECT_TRUE(run.boxShown && run.aliveWithBox);
+  std::string lines = env.path() + "\n" + (prefix / "library") + "\n" + SystemLibraryParent();
+  std::string first = InitScript(env.path()) + ":\n\tfirst broken\n\nfirst broken\n    while executing\n";
+  std::string second = InitScript(prefix / "library") + ":\n\tsecond broken\n\nsecond broken\n    while executing\n";
+  ASSERT_EQ(run.err.substr(0, SearchFailure(lines, "").size()), SearchFailure(lines, ""));
+  std::string details = run.err.substr(SearchFailure(lines, "").size());
+  EXPECT_EQ(details.find(first), 0u) << details;
+  size_t secondAt = details.find(second);
+  ASSERT_NE(secondAt, std::string::npos) << details;
+  EXPECT_EQ(details.substr(secondAt - 2, 2), "\n\n");
+  EXPECT_EQ(details.substr(details.size() - 3), "\n\n\n") << "entry, blank line, panic newline";
+}
+
+TEST_F(Startup, NoLoadableScriptGivesEmptyDetails) {
+  TempDir env;
+  fs::create_directories(prefix / "library");  // a candidate without velor0.0
+  GlimorLaunch launch;
+  launch.binary = binary;
+  launch.env["VELOR_LIBRARY"] = env / "does-not-exist";
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, SearchFailure((prefix / "library") + "\n" + SystemLibraryParent(), "") + "\n");
+}
+
+TEST_F(Startup, SameDirectoryTextIsTriedOnceAnotherSpellingAgain) {
+  WriteLibrary(prefix / "library", "error broken\n");
+  struct Case {
+    std::string variable;
+    std::string lines;
+    size_t entries;
+  } cases[] = {
+      {prefix / "library", (prefix / "library") + "\n", 1},
+      {(prefix / "library") + "/", (prefix / "library") + "/\n" + (prefix / "library") + "\n", 2},
+  };
+  for (const Case& c : cases) {
+    GlimorLaunch launch;
+    launch.binary = binary;
+    launch.env["VELOR_LIBRARY"] = c.variable;
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_EQ(run.status, 1) << c.variable;
+    std::string expected = SearchFailure(c.lines + SystemLibraryParent(), "");
+    EXPECT_EQ(run.err.substr(0, expected.size()), expected) << c.variable;
+    size_t entries = 0;
+    for (size_t at = run.err.find(":\n\tbroken\n\n"); at != std::string::npos;
+         at = run.err.find(":\n\tbroken\n\n", at + 1)) {
+      ++entries;
+    }
+    EXPECT_EQ(entries, c.entries) << c.variable;
+  }
+}
+
+TEST_F(Startup, VariableDirectoryWinsAndIsKeptTextForText) {
+  TempDir env;
+  std::string odd = env / "dir with [brackets] and $dollar";
+  WriteLibrary(odd, kReportingLibrary);
+  WriteLibrary(prefix / "library", "error {must not be tried}\n");
+  GlimorLaunch launch;
+  launch.binary = binary;
+  launch.env["VELOR_LIBRARY"] = odd;
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_TRUE(run.exited && run.status == 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "library"), odd);
+  EXPECT_FALSE(run.boxShown);
+}
+
+TEST_F(Startup, LaterCandidateLoadsWhenEarlierOneFails) {
+  TempDir env;
+  WriteLibrary(env.path(), "error {first broken}\n");
+  WriteLibrary(prefix / "library", kReportingLibrary);
+  GlimorLaunch launch;
+  launch.binary = binary;
+  launch.env["VELOR_LIBRARY"] = env.path();
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "library"), prefix / "library");
+  EXPECT_EQ(run.err.find("first broken"), std::string::npos) << run.err;
+}
+
+TEST_F(Startup, CommandLineAndWorkingDirectoryPlayNoPart) {
+  WriteLibrary(prefix / "library", kReportingLibrary);
+  TempDir elsewhere;
+  // A program called velor on PATH and a start through a symbolic link in
+  // another directory must not change which executable the search sees.
+  WriteFile(elsewhere / "path/velor", "#!/bin/sh\nexit 0\n");
+  fs::permissions(elsewhere / "path/velor", fs::perms::owner_all);
+  fs::create_directories(elsewhere / "links");
+  fs::create_symlink(binary, elsewhere / "links/glimor");
+  GlimorLaunch launch;
+  launch.binary = elsewhere / "links/glimor";
+  launch.args = {"--anything", "script.tcl"};
+  launch.cwd = elsewhere.path();
+  launch.env["PATH"] = (elsewhere / "path") + ":" + launch.env["PATH"];
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "pwd"), fs::canonical(elsewhere.path()).string());
+  EXPECT_EQ(LineValue(run.out, "argv0"), "velor");
+  EXPECT_EQ(LineValue(run.out, "argv"), "");
+  EXPECT_EQ(LineValue(run.out, "executable"), fs::canonical(binary).string());
+  EXPECT_EQ(LineValue(run.out, "library"), fs::canonical(prefix.path()).string() + "/library");
+}
+
+TEST_F(Startup, StandardInputIsNeverEvaluated) {
+  WriteLibrary(prefix / "library",
+               "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
+  GlimorLaunch launch;
+  launch.binary = binary;
+  launch.input = "exit 7\n";
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << "a line on standard input was run";
+}
+
+TEST_F(Startup, MissingStartGuiIsAnInterfaceError) {
+  WriteLibrary(prefix / "library", "set loaded 1\n");
+  GlimorLaunch launch;
+  launch.binary = binary;
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_TRUE(run.exited && run.status == 1);
+  EXPECT_TRUE(run.boxShown && run.aliveWithBox);
+  EXPECT_EQ(run.err, "Unable to create user interface:\n\ninvalid command name \"_ZEL_StartGui\"\n");
+}
+
+TEST_F(Startup, ResultTextIsShownAsItIsAndCutTo4095Characters) {
+  struct Case {
+    std::string error;
+    std::string shown;
+  } cases[] = {
+      {"100%s %d %n done", "100%s %d %n done"},
+      {std::string(5000, 'x'), std::string(4095 - 34, 'x')},
+  };
+  for (const Case& c : cases) {
+    WriteLibrary(prefix / "library",
+                 "proc _ZEL_StartGui {} { error [list " + c.error + "] }\n");
+    GlimorLaunch launch;
+    launch.binary = binary;
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Unable to create user interface:\n\n" + c.shown + "\n");
+  }
+}
+
+TEST(StartupWithoutDisplay, TkErrorEndsAtOnce) {
+  GlimorLaunch launch;
+  launch.withDisplay = false;
+  launch.timeoutSeconds = 10;
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_TRUE(run.exited) << "still running after 10 s";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Tk initialization error:\n\nno display name and no $DISPLAY environment "
+            "variable\n\nAs a workaround, set the environment variable\nTK_LIBRARY to "
+            "the name of a directory\ncontaining an error-free tk.tcl.\n\nFor more "
+            "information see the INSTALL file.\n");
+}
+
+TEST_F(Startup, MissingTclLibraryIsATclError) {
+  if (geteuid() != 0) GTEST_SKIP() << "hiding the Tcl library needs root (unshare -m)";
+  std::string library = ShellOutput("echo 'puts [info library]' | tclsh8.6");
+  GlimorLaunch launch;
+  launch.binary = "/usr/bin/unshare";
+  launch.args = {"-m", "/bin/sh", "-c",
+                 "mount -t tmpfs none \"$1\" && exec \"$2\"", "sh", library, binary};
+  WriteLibrary(prefix / "library", kReportingLibrary);
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  if (run.err.find("mount") != std::string::npos || run.err.find("unshare") != std::string::npos) {
+    GTEST_SKIP() << "no private mount namespace here: " << run.err;
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.boxShown) << "the box needs no script library";
+  const std::string head = "Tcl initialization error:\n\nCan't find a usable init.tcl";
+  EXPECT_EQ(run.err.substr(0, head.size()), head) << run.err;
+  const std::string tail =
+      "\n\nAs a workaround, set the environment variable\nTCL_LIBRARY to the name of "
+      "a directory\ncontaining an error-free init.tcl.\n\nFor more information see "
+      "the INSTALL file.\n";
+  ASSERT_GT(run.err.size(), tail.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
+}
+
+TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {
+  const std::string& display = TestDisplay();
+  if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
+  ProcessOptions options;
+  options.argv = {GLIMOR_BINARY};
+  options.env = BaseEnvironment();
+  options.env["DISPLAY"] = display;
+  bool seen = false;
+  options.whileRunning = [&](pid_t) {
+    std::string window = WaitForWindow(display, "Glimor", 0);
+    if (window.empty()) return true;
+    seen = true;
+    usleep(300000);
+    SaveScreenshot(display, SCREENSHOT_DIR "/glimor-main-window.png");
+    PressKey(display, "ctrl+q", window);
+    return false;
+  };
+
+  ProcessResult run = RunProcess(options);
+
+  EXPECT_TRUE(seen) << run.err;
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+}

@@ -1,0 +1,35 @@
+// glimor as a child process of a test.
+#include "tests/support/glimor_run.h"
+
+#include <signal.h>
+
+#include "tests/support/xserver.h"
+
+GlimorOutcome RunGlimor(const GlimorLaunch& launch) {
+  ProcessOptions options;
+  options.argv.push_back(launch.binary);
+  options.argv.insert(options.argv.end(), launch.args.begin(), launch.args.end());
+  options.env = launch.env;
+  options.cwd = launch.cwd;
+  options.input = launch.input;
+  options.timeoutSeconds = launch.timeoutSeconds;
+  GlimorOutcome outcome;
+  if (launch.withDisplay) {
+    const std::string& display = TestDisplay();
+    options.env["DISPLAY"] = display;
+    options.whileRunning = [&](pid_t pid) {
+      std::string id = WaitForWindow(display, "Message from Glimor", 0);
+      if (id.empty()) return true;
+      outcome.boxShown = true;
+      outcome.aliveWithBox = kill(pid, 0) == 0;
+      PressKey(display, "Return");
+      return false;
+    };
+  }
+  static_cast<ProcessResult&>(outcome) = RunProcess(options);
+  return outcome;
+}
+
+std::string SystemLibraryParent() {
+  return ShellOutput("echo 'puts [file dirname [info library]]' | tclsh8.6");
+}

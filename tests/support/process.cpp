@@ -1,0 +1,138 @@
+// Child processes with captured output and a time limit.
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+bool Drain(int fd, std::string* into) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into->append(buffer, static_cast<size_t>(n));
+    } else {
+      return n == 0;  // true: end of file
+    }
+  }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const ProcessOptions& options) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  std::vector<std::string> envText;
+  for (const auto& [name, value] : options.env) envText.push_back(name + "=" + value);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv, envp;
+    for (const auto& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  size_t fed = 0;
+  if (options.input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  } else {
+    SetNonBlocking(in[1]);
+  }
+  SetNonBlocking(out[0]);
+  SetNonBlocking(err[0]);
+
+  ProcessResult result;
+  bool helperDone = !options.whileRunning;
+  bool outOpen = true, errOpen = true;
+  int waitStatus = 0;
+  bool reaped = false;
+  auto start = std::chrono::steady_clock::now();
+  while (!reaped || outOpen || errOpen) {
+    if (in[1] >= 0) {
+      ssize_t n = write(in[1], options.input.data() + fed, options.input.size() - fed);
+      if (n > 0) fed += static_cast<size_t>(n);
+      if (fed == options.input.size() || (n < 0 && errno != EAGAIN)) {
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+    struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    poll(fds, 2, 50);
+    if (outOpen && Drain(out[0], &result.out)) outOpen = false;
+    if (errOpen && Drain(err[0], &result.err)) errOpen = false;
+    if (!reaped && waitpid(pid, &waitStatus, WNOHANG) == pid) reaped = true;
+    if (!reaped && !helperDone) helperDone = !options.whileRunning(pid);
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed > options.timeoutSeconds) {
+      kill(-pid, SIGKILL);
+      if (!reaped) waitpid(pid, &waitStatus, 0);
+      reaped = true;
+      result.timedOut = true;
+      Drain(out[0], &result.out);
+      Drain(err[0], &result.err);
+      break;
+    }
+    if (reaped && (outOpen || errOpen) && elapsed > options.timeoutSeconds) break;
+  }
+  // Whatever the child left running in its group goes too.
+  kill(-pid, SIGKILL);
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  if (!result.timedOut && WIFEXITED(waitStatus)) {
+    result.exited = true;
+    result.status = WEXITSTATUS(waitStatus);
+  } else if (WIFSIGNALED(waitStatus)) {
+    result.status = WTERMSIG(waitStatus);
+  }
+  return result;
+}
+
+std::map<std::string, std::string> BaseEnvironment() {
+  std::map<std::string, std::string> env;
+  const char* path = std::getenv("PATH");
+  env["PATH"] = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  const char* home = std::getenv("HOME");
+  env["HOME"] = home ? home : "/tmp";
+  env["LANG"] = "C.UTF-8";
+  return env;
+}
+
+std::string ShellOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  pclose(pipe);
+  size_t end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(0, end);
+}

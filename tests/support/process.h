@@ -1,0 +1,39 @@
+// Running a program as a child process for end-to-end tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  bool exited = false;      // ended by itself (not killed at the time limit)
+  int status = -1;          // exit status when exited, else the signal
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  std::vector<std::string> argv;
+  std::map<std::string, std::string> env;  // the child's whole environment
+  std::string cwd;                          // empty: the test's own
+  std::string input;                        // written to standard input
+  double timeoutSeconds = 20;
+  // Called about every 50 ms while the child runs, with its pid; returns
+  // false once it has done its work, so it is not called again.
+  std::function<bool(pid_t)> whileRunning;
+};
+
+// Starts the program, feeds its input, waits for it (killing its process
+// group at the time limit) and returns its status and output.
+ProcessResult RunProcess(const ProcessOptions& options);
+
+// The environment a test child starts from: PATH, HOME, LANG=C.UTF-8 and
+// nothing else, so the host's variables (DISPLAY, VELOR_LIBRARY) stay out.
+std::map<std::string, std::string> BaseEnvironment();
+
+// Returns the first line of a command's standard output, run through sh.
+std::string ShellOutput(const std::string& command);

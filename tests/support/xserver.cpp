@@ -1,0 +1,92 @@
+// Xvfb started on demand, and xdotool for finding windows and pressing keys.
+#include "tests/support/xserver.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/process.h"
+
+namespace {
+
+pid_t serverPid = -1;
+
+void StopServer() {
+  if (serverPid > 0) {
+    kill(serverPid, SIGTERM);
+    waitpid(serverPid, nullptr, 0);
+    serverPid = -1;
+  }
+}
+
+std::string StartServer() {
+  int ends[2];
+  if (pipe(ends) != 0) return "";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    int devnull = open("/dev/null", 0);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    std::string fd = std::to_string(ends[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+           "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  std::string number;
+  char c;
+  while (read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ends[0]);
+  if (number.empty()) {
+    waitpid(pid, nullptr, 0);
+    return "";
+  }
+  serverPid = pid;
+  std::atexit(StopServer);
+  return ":" + number;
+}
+
+}  // namespace
+
+const std::string& TestDisplay() {
+  static const std::string display = StartServer();
+  return display;
+}
+
+std::string WaitForWindow(const std::string& display, const std::string& title,
+                          double timeoutSeconds) {
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration<double>(timeoutSeconds);
+  // xdotool takes a regular expression; the titles looked for have no
+  // special characters, so anchoring them is enough.
+  std::string command = "DISPLAY=" + display +
+                        " xdotool search --onlyvisible --name '^" + title +
+                        "$' 2>/dev/null";
+  for (;;) {
+    std::string id = ShellOutput(command);
+    if (!id.empty()) return id;
+    if (std::chrono::steady_clock::now() >= deadline) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+void PressKey(const std::string& display, const std::string& key,
+              const std::string& window) {
+  std::string command = "DISPLAY=" + display + " xdotool ";
+  if (!window.empty()) command += "windowfocus --sync " + window + " ";
+  command += "key " + key;
+  if (std::system(command.c_str()) != 0) return;
+}
+
+bool SaveScreenshot(const std::string& display, const std::string& path) {
+  std::string command = "DISPLAY=" + display + " import -window root '" + path +
+                        "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
