@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +88,11 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     poll(fds, 2, 50);
     if (outOpen && Drain(out[0], &result.out)) outOpen = false;
     if (errOpen && Drain(err[0], &result.err)) errOpen = false;
-    if (!reaped && waitpid(pid, &waitStatus, WNOHANG) == pid) reaped = true;
+    struct rusage usage;
+    if (!reaped && wait4(pid, &waitStatus, WNOHANG, &usage) == pid) {
+      reaped = true;
+      result.maxRssKiB = usage.ru_maxrss;
+    }
     if (!reaped && !helperDone) helperDone = !options.whileRunning(pid);
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (elapsed > options.timeoutSeconds) {

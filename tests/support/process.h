@@ -12,6 +12,7 @@ struct ProcessResult {
   bool exited = false;      // ended by itself (not killed at the time limit)
   int status = -1;          // exit status when exited, else the signal
   bool timedOut = false;
+  long maxRssKiB = 0;       // the child's peak resident memory
   std::string out;
   std::string err;
 };
