@@ -1,0 +1,21 @@
+// Identification of a reporting class: name, maintainer, revision, date.
+#pragma once
+
+// Four constant texts naming a class; the record only refers to them. Each
+// reporting class has one, a constant made before any code runs.
+struct ClassInfo {
+  constexpr ClassInfo(const char* className, const char* maintainer,
+                      const char* revision, const char* revisionDate)
+      : className(className),
+        maintainer(maintainer),
+        revision(revision),
+        revisionDate(revisionDate) {}
+
+  const char* className;
+  const char* maintainer;
+  const char* revision;
+  const char* revisionDate;
+};
+
+// Maintainer text of the support library's own classes.
+#define ZEL_MISC_MAINTAINER "Glimor maintainers <glimor-maintainers@example.org>"

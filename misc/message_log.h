@@ -1,0 +1,16 @@
+// The process-wide message log: reports that reached no dialog procedure.
+#pragma once
+
+#include "misc/message_report.h"
+#include "misc/text_string.h"
+
+// Returns the message log. It is made during static initialisation (or by
+// the first report, if that comes earlier), with its destruction registered
+// as an exit handler at that moment; it only ever grows.
+String& MessageLog();
+
+// Appends the formatted text (cut to 4095 characters) to the log; returns 0.
+int AppendToMessageLog(const char* format, ...) ZEL_PRINTF(1, 2);
+
+// Assigns the log's text to log; returns 0.
+int GetMessageLog(String& log);

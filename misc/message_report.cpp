@@ -1,0 +1,220 @@
+// Reporters and TkMessage: from a formatted message to a dialog or the log.
+#include "misc/message_report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <tcl.h>
+
+#include "misc/leading_int.h"
+#include "misc/message_log.h"
+#include "misc/report_buffers.h"
+#include "misc/shared_interp.h"
+
+char messageBuffer[kReportBufferSize];
+
+namespace {
+
+const char kFatalHeader[] =
+    "Fatal error occurred in %s::%s (File %s, line %d)\nClass revision/date: "
+    "%s/%s\nClass maintainer: %s\nERROR: ";
+const char kWarningHeader[] =
+    "Nonfatal error occurred in %s::%s (File %s, line %d)\nClass "
+    "revision/date: %s/%s\nClass maintainer: %s\nWARNING: ";
+const char kTrace[] = "Inside TkMessage; zelInterp=%p, zelInterpNoTk=%d\n";
+
+// The command that TkMessage evaluates or logs: at most 4095 characters.
+char commandBuffer[kReportBufferSize];
+
+// Room for one quoted word: quoting at most doubles a text, plus braces.
+char quoteScratch[2 * kReportBufferSize + 8];
+
+// Set while the fallback path works on the log: the command being added
+// (empty once it is in), so that a report made by a failed allocation there
+// can still show it.
+const char* commandBeingLogged = nullptr;
+
+// Appends src[0, length) to out at *used as one list element quoted by the
+// interpreter's own rules; returns false, writing nothing, if the result
+// would pass limit characters.
+bool AppendWord(const char* src, int length, char* out, int* used, int limit) {
+  int flags = 0;
+  Tcl_ScanCountedElement(src, length, &flags);
+  int quoted = Tcl_ConvertCountedElement(src, length, quoteScratch, flags);
+  int separator = *used > 0 ? 1 : 0;
+  if (*used + separator + quoted > limit) return false;
+  if (separator) out[(*used)++] = ' ';
+  std::memcpy(out + *used, quoteScratch, static_cast<size_t>(quoted));
+  *used += quoted;
+  out[*used] = '\0';
+  return true;
+}
+
+// Builds the dialog command for the message into out (4096 bytes). Every
+// word is quoted as a list element, so the procedure receives exactly the
+// text; a message too long for the buffer is shortened at its end until the
+// whole quoted command fits in 4095 characters.
+void BuildCommand(MessageType type, const char* message, int exitCode, char* out) {
+  static char invalid[kReportBufferSize];
+  const char* procedure = "ZEL_FatalError";
+  const char* second = "";
+  char third[16];
+  std::snprintf(third, sizeof third, "%d", exitCode);
+  switch (type) {
+    case kInfoMessage:
+      procedure = "ZEL_InfoDialog";
+      second = "Glimor Info";
+      std::snprintf(third, sizeof third, "info");
+      break;
+    case kNonFatalMessage:
+      procedure = "ZEL_NonFatalError";
+      break;
+    case kFatalMessage:
+      break;
+    default:
+      std::snprintf(invalid, sizeof invalid,
+                    "Unknown MessageType (%d) detected in TkMessage(); "
+                    "Associated message: %s",
+                    type, message);
+      message = invalid;
+      std::snprintf(third, sizeof third, "1");
+      break;
+  }
+  const int limit = kReportBufferSize - 1;
+  int fixed = 0;
+  char tail[64];
+  tail[0] = '\0';
+  AppendWord(procedure, static_cast<int>(std::strlen(procedure)), out, &fixed, limit);
+  int tailLength = 0;
+  AppendWord(second, static_cast<int>(std::strlen(second)), tail, &tailLength, sizeof tail - 1);
+  AppendWord(third, static_cast<int>(std::strlen(third)), tail, &tailLength, sizeof tail - 1);
+
+  // A quoted word is never shorter than its text, so no more than the room
+  // left can fit; from there the message loses one character at a time.
+  size_t full = std::strlen(message);
+  int room = limit - fixed - tailLength - 2;
+  int length = full < static_cast<size_t>(room) ? static_cast<int>(full) : room;
+  for (;; --length) {
+    int used = fixed;
+    if (AppendWord(message, length, out, &used, limit - tailLength - 1)) {
+      out[used++] = ' ';
+      std::memcpy(out + used, tail, static_cast<size_t>(tailLength) + 1);
+      return;
+    }
+    out[fixed] = '\0';
+  }
+}
+
+// A report made while the log was growing, by a failed allocation there:
+// the log cannot take more, so it is written as it stands, followed by the
+// command that was being added and this report's command. A fatal report
+// then ends the process with its own exit code.
+int ReportWhileLogGrows(MessageType type, const char* message, int exitCode) {
+  static char command[kReportBufferSize];
+  BuildCommand(type, message, exitCode, command);
+  std::fprintf(stderr, kTrace, static_cast<void*>(zelInterp), zelInterpNoTk);
+  std::fputs(MessageLog().Text(), stderr);
+  if (*commandBeingLogged != '\0') {
+    std::fputs(commandBeingLogged, stderr);
+    std::fputs("\n", stderr);
+  }
+  std::fputs(command, stderr);
+  std::fputs("\n", stderr);
+  if (type == kFatalMessage) {
+    std::fputs("\nFATAL ERROR\n", stderr);
+    std::fflush(stderr);
+    std::exit(exitCode);
+  }
+  std::fflush(stderr);
+  return -1;
+}
+
+// Formats header (with the record's fields) and the caller's message into
+// the message buffer, cut to 4095 characters.
+void FormatClassMessage(const char* header, const char* method, const ClassInfo* info,
+                        const char* file, int line, const char* format, va_list arguments) {
+  int used = std::snprintf(messageBuffer, kReportBufferSize, header, info->className,
+                           method, file, line, info->revision, info->revisionDate,
+                           info->maintainer);
+  if (used < 0) used = 0;
+  if (used > kReportBufferSize - 1) used = kReportBufferSize - 1;
+  std::vsnprintf(messageBuffer + used, static_cast<size_t>(kReportBufferSize - used),
+                 format, arguments);
+}
+
+}  // namespace
+
+int TkMessage(MessageType type, const char* message, int exitCode) {
+  if (commandBeingLogged != nullptr) {
+    return ReportWhileLogGrows(type, message, exitCode);
+  }
+  BuildCommand(type, message, exitCode, commandBuffer);
+  std::fprintf(stderr, kTrace, static_cast<void*>(zelInterp), zelInterpNoTk);
+
+  if (zelInterp != nullptr && zelInterpNoTk == 0) {
+    Tcl_GlobalEval(zelInterp, commandBuffer);
+    const char* result = Tcl_GetStringResult(zelInterp);
+    std::fprintf(stderr, "Interp result: ->%s<-\n", result);
+    return ReadLeadingInt(result);
+  }
+
+  commandBeingLogged = commandBuffer;
+  MessageLog().Append(commandBuffer, kReportBufferSize).Append("\n", 1);
+  if (type != kFatalMessage) {
+    commandBeingLogged = nullptr;
+    return -1;
+  }
+  commandBeingLogged = "";
+  String log;
+  GetMessageLog(log);
+  commandBeingLogged = nullptr;
+  std::fprintf(stderr, "%s\nFATAL ERROR\n", log.Text());
+  std::fflush(stderr);
+  std::exit(exitCode);
+}
+
+void ReportClassFatal(int exitCode, const char* method, const ClassInfo* info,
+                      const char* file, int line, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatClassMessage(kFatalHeader, method, info, file, line, format, arguments);
+  va_end(arguments);
+  TkMessage(kFatalMessage, messageBuffer, exitCode);
+  std::exit(1);
+}
+
+void ReportFatal(int exitCode, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(messageBuffer, kReportBufferSize, format, arguments);
+  va_end(arguments);
+  TkMessage(kFatalMessage, messageBuffer, exitCode);
+  std::exit(1);
+}
+
+int ReportClassWarning(const char* method, const ClassInfo* info, const char* file,
+                       int line, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatClassMessage(kWarningHeader, method, info, file, line, format, arguments);
+  va_end(arguments);
+  return TkMessage(kNonFatalMessage, messageBuffer, 0);
+}
+
+int ReportWarning(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(messageBuffer, kReportBufferSize, format, arguments);
+  va_end(arguments);
+  return TkMessage(kNonFatalMessage, messageBuffer, 0);
+}
+
+int ReportInfo(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(messageBuffer, kReportBufferSize, format, arguments);
+  va_end(arguments);
+  return TkMessage(kInfoMessage, messageBuffer, 0);
+}

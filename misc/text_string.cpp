@@ -1,0 +1,240 @@
+// The String class and its free text functions.
+#include "misc/text_string.h"
+
+#include <cstring>
+#include <new>
+
+#include "misc/message_report.h"
+
+const ClassInfo String::classInfo("String", ZEL_MISC_MAINTAINER, "1.0.0",
+                                  "18-Mar-1997");
+
+namespace {
+
+const char kNoMemory[] = "No memory";
+const char kFile[] = "misc";
+
+bool IsSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+int32_t LengthOf(const char* text) {
+  return static_cast<int32_t>(std::strlen(text));
+}
+
+// Length of text before its terminator, at most limit.
+int32_t BoundedLength(const char* text, int32_t limit) {
+  int32_t length = 0;
+  while (length < limit && text[length] != '\0') ++length;
+  return length;
+}
+
+// True when a text of length a + b characters and its terminator cannot be
+// counted in a buffer size.
+bool TooLong(int32_t a, int32_t b) { return a > INT32_MAX - 1 - b; }
+
+}  // namespace
+
+char* String::Allocate(int32_t size, const char* method, int line) {
+  char* buffer = size > 0 ? new (std::nothrow) char[size] : nullptr;
+  if (buffer == nullptr) {
+    ReportClassFatal(-1, method, &classInfo, kFile, line, "%s", kNoMemory);
+  }
+  return buffer;
+}
+
+String::String() : bufferSize_(0), text_(nullptr) { Empty(); }
+
+String::String(const char* text) : bufferSize_(0), text_(nullptr) {
+  int32_t length = text == nullptr ? 0 : LengthOf(text);
+  text_ = Allocate(TooLong(length, 0) ? 0 : length + 1,
+                   "String(const char *cptr)", 660);
+  bufferSize_ = length + 1;
+  if (length > 0) std::memcpy(text_, text, static_cast<size_t>(length));
+  text_[length] = '\0';
+}
+
+String::String(const String& other) : bufferSize_(0), text_(nullptr) {
+  int32_t length = other.Length();
+  text_ = Allocate(length + 1, "String(const String &)", 671);
+  bufferSize_ = length + 1;
+  std::memcpy(text_, other.text_, static_cast<size_t>(length) + 1);
+}
+
+String::String(int size) : bufferSize_(0), text_(nullptr) {
+  int32_t bytes = size < 1 ? 1 : size;
+  text_ = Allocate(bytes, "String(int)", 682);
+  bufferSize_ = bytes;
+  text_[0] = '\0';
+}
+
+String::~String() { delete[] text_; }
+
+void String::Empty() {
+  delete[] text_;
+  text_ = nullptr;
+  bufferSize_ = 0;
+  text_ = Allocate(1, "Empty", 641);
+  bufferSize_ = 1;
+  text_[0] = '\0';
+}
+
+// A replaced buffer is given back before the new one is taken. The String is
+// left without a buffer if that allocation fails, which is safe because the
+// fatal report does not return.
+String& String::operator=(const String& other) {
+  if (&other == this) return *this;
+  int32_t length = other.Length();
+  if (bufferSize_ <= length) {
+    delete[] text_;
+    text_ = nullptr;
+    bufferSize_ = 0;
+    text_ = Allocate(length + 1, "operator=(const String &)", 705);
+    bufferSize_ = length + 1;
+  }
+  std::memcpy(text_, other.text_, static_cast<size_t>(length) + 1);
+  return *this;
+}
+
+// A text inside this String's own buffer always fits, so the buffer it lies
+// in is never given back; it is moved forwards with memmove.
+String& String::operator=(const char* text) {
+  if (text == nullptr) {
+    ReportClassFatal(-1, "operator=(const char *)", &classInfo, kFile, 715,
+                     "%s", "Null pointer passed (cptr)");
+  }
+  if (text == text_) return *this;
+  int32_t length = LengthOf(text);
+  if (bufferSize_ > length) {
+    std::memmove(text_, text, static_cast<size_t>(length));
+  } else {
+    delete[] text_;
+    text_ = nullptr;
+    bufferSize_ = 0;
+    text_ = Allocate(TooLong(length, 0) ? 0 : length + 1,
+                     "operator=(const char *)", 723);
+    bufferSize_ = length + 1;
+    std::memcpy(text_, text, static_cast<size_t>(length));
+  }
+  text_[length] = '\0';
+  return *this;
+}
+
+// The other String's text is read only after a replaced buffer is installed,
+// so appending a String to itself doubles it in either case.
+String& String::Append(const String& other) {
+  int32_t added = other.Length();
+  if (added == 0) return *this;
+  int32_t length = Length();
+  if (TooLong(length, added) || bufferSize_ <= length + added) {
+    char* buffer = Allocate(TooLong(length, added) ? 0 : length + added + 1,
+                            "Append(const String&)", 745);
+    std::memcpy(buffer, text_, static_cast<size_t>(length));
+    delete[] text_;
+    text_ = buffer;
+    bufferSize_ = length + added + 1;
+  }
+  std::memcpy(text_ + length, other.text_, static_cast<size_t>(added));
+  text_[length + added] = '\0';
+  return *this;
+}
+
+// The old buffer is given back only after the characters are copied, so the
+// appended text may lie inside this String's own text.
+String& String::Append(const char* text, int count) {
+  if (text == nullptr || count <= 0) return *this;
+  int32_t added = BoundedLength(text, count);
+  if (added == 0) return *this;
+  int32_t length = Length();
+  if (TooLong(length, added) || bufferSize_ <= length + added) {
+    char* buffer = Allocate(TooLong(length, added) ? 0 : length + added + 1,
+                            "Append(const char*,int)", 770);
+    std::memcpy(buffer, text_, static_cast<size_t>(length));
+    char* old = text_;
+    text_ = buffer;
+    bufferSize_ = length + added + 1;
+    std::memcpy(text_ + length, text, static_cast<size_t>(added));
+    text_[length + added] = '\0';
+    delete[] old;
+    return *this;
+  }
+  std::memmove(text_ + length, text, static_cast<size_t>(added));
+  text_[length + added] = '\0';
+  return *this;
+}
+
+String& String::TrimLeft() {
+  const char* first = text_;
+  while (IsSpace(static_cast<unsigned char>(*first))) ++first;
+  if (first != text_) {
+    std::memmove(text_, first, std::strlen(first) + 1);
+  }
+  return *this;
+}
+
+String& String::TrimRight() {
+  int32_t end = Length();
+  while (end > 0 && IsSpace(static_cast<unsigned char>(text_[end - 1]))) --end;
+  text_[end] = '\0';
+  return *this;
+}
+
+String& String::Trim() { return TrimRight().TrimLeft(); }
+
+String& String::CollapseSpaces() {
+  ::CollapseSpaces(text_);
+  return *this;
+}
+
+String& String::RemoveSpaces() {
+  char* write = text_;
+  for (const char* read = text_; *read != '\0'; ++read) {
+    if (!IsSpace(static_cast<unsigned char>(*read))) *write++ = *read;
+  }
+  *write = '\0';
+  return *this;
+}
+
+String& String::ToLower() {
+  ::ToLower(text_);
+  return *this;
+}
+
+int String::Length() const { return LengthOf(text_); }
+
+void CollapseSpaces(char* text) {
+  char* write = text;
+  bool afterBlank = true;  // set while nothing is written or a blank was last
+  for (const char* read = text; *read != '\0'; ++read) {
+    if (!IsSpace(static_cast<unsigned char>(*read))) {
+      *write++ = *read;
+      afterBlank = false;
+    } else if (!afterBlank) {
+      *write++ = ' ';
+      afterBlank = true;
+    }
+  }
+  if (write != text && write[-1] == ' ') --write;
+  *write = '\0';
+}
+
+void ToLower(char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
+  }
+}
+
+int Compare(const String& a, const String& b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a.Text());
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b.Text());
+  while (*x == *y && *x != '\0') {
+    ++x;
+    ++y;
+  }
+  return *x < *y ? -1 : *x > *y ? 1 : 0;
+}
+
+int SpanOf(const String& s, const char* set) {
+  return static_cast<int>(std::strspn(s.Text(), set));
+}

@@ -1,0 +1,268 @@
+// Message reporting: the dialog commands with a real interpreter, and the
+// message log and fatal fallback in child processes.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "misc/misc.h"
+#include "tests/support/child.h"
+
+namespace {
+
+const char kNoInterpTrace[] = "Inside TkMessage; zelInterp=(nil), zelInterpNoTk=0\n";
+
+const char kStringFatalNoMemory[] =
+    "ZEL_FatalError {Fatal error occurred in String::String(int) (File misc, line "
+    "682)\nClass revision/date: 1.0.0/18-Mar-1997\nClass maintainer: " ZEL_MISC_MAINTAINER
+    "\nERROR: No memory} {} -1\n";
+
+// A plain Tcl interpreter standing in for the Tk one: the three dialog
+// procedures record their words and answer with the text in ::reply.
+class DialogInterp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    interp_ = Tcl_CreateInterp();
+    Tcl_Eval(interp_, R"tcl(
+      set ::calls {}
+      set ::reply 0
+      foreach name {ZEL_InfoDialog ZEL_NonFatalError ZEL_FatalError} {
+          proc $name {message title code} [string map [list NAME $name] {
+              lappend ::calls [list NAME $message $title $code]
+              return $::reply
+          }]
+      })tcl");
+    zelInterp = interp_;
+    zelInterpNoTk = 0;
+  }
+  void TearDown() override {
+    zelInterp = nullptr;
+    Tcl_DeleteInterp(interp_);
+  }
+  // Returns the words of the recorded calls as a list of lists.
+  std::vector<std::vector<std::string>> Calls() {
+    std::vector<std::vector<std::string>> calls;
+    Tcl_Obj* list = Tcl_GetVar2Ex(interp_, "calls", nullptr, TCL_GLOBAL_ONLY);
+    int count = 0;
+    Tcl_Obj** items = nullptr;
+    Tcl_ListObjGetElements(interp_, list, &count, &items);
+    for (int i = 0; i < count; ++i) {
+      int n = 0;
+      Tcl_Obj** words = nullptr;
+      Tcl_ListObjGetElements(interp_, items[i], &n, &words);
+      std::vector<std::string> call;
+      for (int j = 0; j < n; ++j) call.push_back(Tcl_GetString(words[j]));
+      calls.push_back(call);
+    }
+    Tcl_SetVar(interp_, "calls", "", TCL_GLOBAL_ONLY);
+    return calls;
+  }
+  void Reply(const char* text) { Tcl_SetVar(interp_, "reply", text, TCL_GLOBAL_ONLY); }
+
+  Tcl_Interp* interp_ = nullptr;
+};
+
+std::string LogText() {
+  String log("junk");
+  EXPECT_EQ(GetMessageLog(log), 0);
+  return log.Text();
+}
+
+}  // namespace
+
+TEST_F(DialogInterp, EachTypeCallsItsProcedureWithExactWords) {
+  struct Case {
+    MessageType type;
+    int exitCode;
+    std::vector<std::string> words;
+  } cases[] = {
+      {0, 5, {"ZEL_InfoDialog", "hello", "Glimor Info", "info"}},
+      {1, 7, {"ZEL_NonFatalError", "hello", "", "7"}},
+      {2, -1, {"ZEL_FatalError", "hello", "", "-1"}},
+      {3, 9, {"ZEL_FatalError",
+              "Unknown MessageType (3) detected in TkMessage(); Associated message: hello", "", "1"}},
+      {-4, 0, {"ZEL_FatalError",
+               "Unknown MessageType (-4) detected in TkMessage(); Associated message: hello", "", "1"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TkMessage(c.type, "hello", c.exitCode), 0);
+    auto calls = Calls();
+    ASSERT_EQ(calls.size(), 1u) << c.type;
+    EXPECT_EQ(calls[0], c.words) << c.type;
+  }
+}
+
+TEST_F(DialogInterp, ResultIsReadAsLeadingInteger) {
+  struct Case {
+    const char* reply;
+    int expected;
+  } cases[] = {{"2", 2}, {"abc", 0}, {"", 0}, {" -12abc", -12}, {"+7", 7}, {"4294967297", 1}};
+  for (const Case& c : cases) {
+    Reply(c.reply);
+    EXPECT_EQ(TkMessage(0, "m", 0), c.expected) << c.reply;
+  }
+}
+
+TEST_F(DialogInterp, RandomMessagesArriveAsOneUnchangedWord) {
+  std::mt19937 random(4095);
+  const std::string alphabet = "{}[]$\\\"; #\n\t\r\x01\x7f" "abc\xC3\xA9\xE9%";
+  for (int i = 0; i < 3000; ++i) {
+    std::string message(random() % 200, ' ');
+    for (char& c : message) c = alphabet[random() % alphabet.size()];
+    TkMessage(static_cast<MessageType>(random() % 3), message.c_str(), 0);
+    auto calls = Calls();
+    ASSERT_EQ(calls.size(), 1u) << message;
+    ASSERT_EQ(calls[0][1], message);
+  }
+  for (int i = 0; i < 30; ++i) {
+    std::string message(3000 + random() % 3000, ' ');
+    for (char& c : message) c = alphabet[random() % alphabet.size()];
+    TkMessage(1, message.c_str(), 0);
+    auto calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_LT(calls[0][1].size(), message.size());
+    ASSERT_EQ(message.compare(0, calls[0][1].size(), calls[0][1]), 0) << "cut only at its end";
+  }
+}
+
+TEST_F(DialogInterp, OverlongMessageIsCutUntilTheCommandFills4095) {
+  struct Case {
+    char fill;
+    size_t kept;  // 4095 minus the rest of the command (and braces if quoted)
+  } cases[] = {{'x', 4095 - 15 - 19}, {'$', 4095 - 15 - 19 - 2}};
+  for (const Case& c : cases) {
+    std::string message(6000, c.fill);
+    TkMessage(0, message.c_str(), 0);
+    auto calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0][1], std::string(c.kept, c.fill)) << c.fill;
+  }
+}
+
+TEST_F(DialogInterp, ReportersFormatHeaderAndKeepPercentSigns) {
+  ClassInfo info("Zel_Thing", "Someone <someone@example.org>", "2.1", "01-Jan-1998");
+  ReportClassWarning("Do(int)", &info, "misc", 42, "bad %d, %s", 7, "100% sure");
+  ReportWarning("%s", "50%% %d %n");
+  ReportInfo("plain %s", "%s");
+  auto calls = Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0][1],
+            "Nonfatal error occurred in Zel_Thing::Do(int) (File misc, line 42)\nClass "
+            "revision/date: 2.1/01-Jan-1998\nClass maintainer: Someone "
+            "<someone@example.org>\nWARNING: bad 7, 100% sure");
+  EXPECT_EQ(calls[0][0], "ZEL_NonFatalError");
+  EXPECT_EQ(calls[1][1], "50%% %d %n");
+  EXPECT_EQ(calls[2][1], "plain %s");
+}
+
+TEST_F(DialogInterp, StandaloneInterpreterIsTreatedAsNone) {
+  ChildResult child = RunInChild([&] {
+    zelInterpNoTk = 1;
+    int result = TkMessage(1, "not for a dialog", 3);
+    std::fprintf(stderr, "|%d %zu|%s", result, Calls().size(), LogText().c_str());
+  });
+  EXPECT_EQ(child.status, 0);
+  EXPECT_NE(child.err.find("zelInterpNoTk=1\n|-1 0|ZEL_NonFatalError {not for a dialog} {} 3\n"),
+            std::string::npos)
+      << child.err;
+}
+
+TEST(MessageLog, AppendsCutTextAndCopiesOut) {
+  ChildResult child = RunInChild([] {
+    std::fprintf(stderr, "[%s]", LogText().c_str());
+    std::string big(5000, 'y');
+    std::fprintf(stderr, "%d", AppendToMessageLog("%s%d%%", "a", 1));
+    AppendToMessageLog("%s", big.c_str());
+    std::fprintf(stderr, "[%zu]", LogText().size());
+  });
+  EXPECT_EQ(child.err, "[]0[" + std::to_string(3 + 4095) + "]");
+}
+
+TEST(FatalFallback, WritesTraceLinesWholeLogAndEndsWithExitCode) {
+  ChildResult child = RunInChild([] {
+    AppendToMessageLog("before %s\n", "reports");
+    std::fprintf(stderr, "%d,", ReportInfo("first %d", 1));
+    std::fprintf(stderr, "%d,", ReportWarning("second 100%%"));
+    std::fprintf(stderr, "%d,", TkMessage(7, "odd", 0));
+    ReportClassFatal(-1, "String(int)", &String::classInfo, "misc", 682, "%s", "No memory");
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 255);
+  std::string expected = std::string(kNoInterpTrace) + "-1," + kNoInterpTrace + "-1," +
+                         kNoInterpTrace + "-1," + kNoInterpTrace +
+                         "before reports\n"
+                         "ZEL_InfoDialog {first 1} {Glimor Info} info\n"
+                         "ZEL_NonFatalError {second 100%} {} 0\n"
+                         "ZEL_FatalError {Unknown MessageType (7) detected in TkMessage(); "
+                         "Associated message: odd} {} 1\n" +
+                         kStringFatalNoMemory + "\nFATAL ERROR\n";
+  EXPECT_EQ(child.err, expected);
+}
+
+TEST(FatalFallback, ReportFatalUsesItsOwnExitCode) {
+  ChildResult child = RunInChild([] { ReportFatal(3, "gone %s", "now"); });
+  EXPECT_EQ(child.status, 3);
+  EXPECT_EQ(child.err, std::string(kNoInterpTrace) + "ZEL_FatalError {gone now} {} 3\n\nFATAL ERROR\n");
+}
+
+TEST(FatalFallback, NullAssignmentIsFatal) {
+  ChildResult child = RunInChild([] {
+    String s("kept");
+    s = static_cast<const char*>(nullptr);
+  });
+  EXPECT_EQ(child.status, 255);
+  EXPECT_NE(child.err.find("String::operator=(const char *) (File misc, line 715)"), std::string::npos);
+  EXPECT_NE(child.err.find("ERROR: Null pointer passed (cptr)} {} -1\n\nFATAL ERROR\n"), std::string::npos);
+}
+
+namespace {
+
+// Limits the child's address space to what it uses now plus headroom, so
+// that a large allocation fails for real.
+void LimitAddressSpace(size_t headroom) {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  struct rlimit limit;
+  limit.rlim_cur = limit.rlim_max = pages * 4096 + headroom;
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+}  // namespace
+
+TEST(FatalFallback, FailedAllocationOfSizeConstructorIsNoMemory) {
+  ChildResult child = RunInChild([] {
+    LimitAddressSpace(64 << 20);
+    String huge(1 << 30);
+    std::fprintf(stderr, "allocated %d\n", huge.Length());
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 255);
+  EXPECT_EQ(child.err, std::string(kNoInterpTrace) + kStringFatalNoMemory + "\nFATAL ERROR\n");
+}
+
+TEST(FatalFallback, FailedLogGrowthEndsWithoutRecursion) {
+  ChildResult child = RunInChild([] {
+    std::string filler(24 << 20, 'L');
+    MessageLog().Append(filler.c_str(), static_cast<int>(filler.size()));
+    std::string().swap(filler);
+    LimitAddressSpace(8 << 20);
+    ReportWarning("the message that does not fit");
+    std::fprintf(stderr, "returned\n");
+  });
+  EXPECT_TRUE(child.exited) << "signal " << child.status;
+  EXPECT_EQ(child.status, 255);
+  std::string tail = "ZEL_NonFatalError {the message that does not fit} {} 0\n"
+                     "ZEL_FatalError {Fatal error occurred in String::Append(const char*,int) "
+                     "(File misc, line 770)\nClass revision/date: 1.0.0/18-Mar-1997\nClass "
+                     "maintainer: " ZEL_MISC_MAINTAINER "\nERROR: No memory} {} -1\n\nFATAL ERROR\n";
+  ASSERT_GT(child.err.size(), tail.size());
+  EXPECT_EQ(child.err.substr(child.err.size() - tail.size()), tail);
+  EXPECT_EQ(child.err.substr(0, 2 * sizeof kNoInterpTrace - 2),
+            std::string(kNoInterpTrace) + kNoInterpTrace);
+  EXPECT_EQ(child.err.find("returned"), std::string::npos);
+}

@@ -1,0 +1,310 @@
+// String: growth rule, aliasing, edits, comparisons, and a differential test
+// against a std::string model.
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "misc/misc.h"
+
+namespace {
+
+std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+
+bool IsWhitespace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+TEST(StringConstruction, EmptyNullAndSizedStrings) {
+  String plain;
+  String null(static_cast<const char*>(nullptr));
+  String sizedZero(0);
+  String sizedNegative(-5);
+  for (const String* s : {&plain, &null, &sizedZero, &sizedNegative}) {
+    EXPECT_EQ(s->Length(), 0);
+    EXPECT_STREQ(s->Text(), "");
+  }
+  String copied("abc");
+  EXPECT_STREQ(String(copied).Text(), "abc");
+}
+
+TEST(StringGrowth, SizedBufferHoldsSizeMinusOneCharacters) {
+  String s(100);
+  const char* buffer = s.Text();
+  for (int i = 0; i < 99; ++i) s.Append("x", 1);
+  EXPECT_EQ(s.Text(), buffer);
+  s.Append("y", 1);
+  EXPECT_NE(s.Text(), buffer) << "the 100th character needs a new buffer";
+  EXPECT_EQ(s.Length(), 100);
+}
+
+TEST(StringGrowth, NoGrowthFactorAndCopiesAreSizedToText) {
+  String s("ab");
+  s.Append("c", 1);  // buffer of exactly 4 bytes now
+  const char* afterGrowth = s.Text();
+  s.Append("d", 1);
+  EXPECT_NE(s.Text(), afterGrowth) << "a growth factor would have left room";
+
+  String big(64);
+  big = "abc";
+  String copy(big);
+  const char* copyBuffer = copy.Text();
+  copy.Append("d", 1);
+  EXPECT_NE(copy.Text(), copyBuffer) << "a copy gets length + 1 bytes, not the other's size";
+}
+
+TEST(StringGrowth, FittingAssignmentsReuseAndEmptyAlwaysReplaces) {
+  String s("a fairly long text");
+  const char* buffer = s.Text();
+  s = "short";
+  EXPECT_EQ(s.Text(), buffer);
+  s = String("other");
+  EXPECT_EQ(s.Text(), buffer);
+  EXPECT_STREQ(s.Text(), "other");
+  s.Empty();
+  EXPECT_STREQ(s.Text(), "");
+  const char* emptied = s.Text();
+  s.Append("abc", 3);
+  EXPECT_NE(s.Text(), emptied) << "Empty must leave a 1-byte buffer, whatever the old size";
+}
+
+TEST(StringAliasing, SelfAndSuffixAssignmentKeepTheBuffer) {
+  String s("abcdef");
+  const char* buffer = s.Text();
+  s = s;
+  EXPECT_STREQ(s.Text(), "abcdef");
+  s = s.Text();
+  EXPECT_EQ(s.Text(), buffer);
+  s = s.Text() + 2;
+  EXPECT_EQ(s.Text(), buffer);
+  EXPECT_STREQ(s.Text(), "cdef");
+}
+
+TEST(StringAliasing, SelfAppendDoublesWhenReplacingAndWhenFitting) {
+  String replacing("abc");
+  replacing.Append(replacing);
+  EXPECT_STREQ(replacing.Text(), "abcabc");
+
+  String fitting(32);
+  fitting = "abc";
+  const char* buffer = fitting.Text();
+  fitting.Append(fitting);
+  EXPECT_EQ(fitting.Text(), buffer);
+  EXPECT_STREQ(fitting.Text(), "abcabc");
+
+  String ownText("xyz");
+  ownText.Append(ownText.Text(), ownText.Length());
+  EXPECT_STREQ(ownText.Text(), "xyzxyz");
+  String ownFitting(32);
+  ownFitting = "xyz";
+  ownFitting.Append(ownFitting.Text() + 1, 100);
+  EXPECT_STREQ(ownFitting.Text(), "xyzyz");
+}
+
+TEST(StringAppend, CountsAndEmptyPiecesAllocateNothing) {
+  String s("ab");
+  const char* buffer = s.Text();
+  s.Append("xyz", 0).Append("xyz", -3).Append("", 5).Append(String());
+  EXPECT_EQ(s.Text(), buffer);
+  EXPECT_STREQ(s.Text(), "ab");
+  s.Append("xyz", 2);
+  EXPECT_STREQ(s.Text(), "abxy");
+  s.Append("z", 100);
+  EXPECT_STREQ(s.Text(), "abxyz");
+}
+
+TEST(StringEdits, WorkedExamples) {
+  struct Case {
+    const char* text;
+    String& (String::*edit)();
+    const char* expected;
+  } cases[] = {
+      {" \t x y\n", &String::Trim, "x y"},
+      {" \t\n\v\f\r", &String::Trim, ""},
+      {" \t\n\v\f\r", &String::TrimLeft, ""},
+      {" \t\n\v\f\r", &String::TrimRight, ""},
+      {"  ab  ", &String::TrimLeft, "ab  "},
+      {"  ab  ", &String::TrimRight, "  ab"},
+      {"\tx  y\n", &String::CollapseSpaces, "x y"},
+      {"one\ttwo", &String::CollapseSpaces, "one two"},
+      {" \r\n ", &String::CollapseSpaces, ""},
+      {"a b\tc", &String::RemoveSpaces, "abc"},
+      {"AbZ@[`az", &String::ToLower, "abz@[`az"},
+      {"\xA0x\xA0", &String::Trim, "\xA0x\xA0"},
+      {"\xC9 \x85 \xA0", &String::CollapseSpaces, "\xC9 \x85 \xA0"},
+      {"\xC9\xA0\x85", &String::RemoveSpaces, "\xC9\xA0\x85"},
+  };
+  for (const Case& c : cases) {
+    String s(c.text);
+    const char* buffer = s.Text();
+    (s.*c.edit)();
+    EXPECT_STREQ(s.Text(), c.expected) << c.text;
+    EXPECT_EQ(s.Text(), buffer) << "edits never replace the buffer";
+  }
+}
+
+TEST(StringEdits, EveryByteValueIsClassifiedAsSpecified) {
+  for (int value = 1; value < 256; ++value) {
+    char text[] = {'a', static_cast<char>(value), 'b', '\0'};
+    String removed(text);
+    removed.RemoveSpaces();
+    bool space = IsWhitespace(static_cast<unsigned char>(value));
+    EXPECT_EQ(removed.Length(), space ? 2 : 3) << "byte " << value;
+    char edge[] = {static_cast<char>(value), '\0'};
+    EXPECT_EQ(String(edge).Trim().Length(), space ? 0 : 1) << "byte " << value;
+    String lowered(edge);
+    lowered.ToLower();
+    int expected = value >= 'A' && value <= 'Z' ? value + 32 : value;
+    EXPECT_EQ(static_cast<unsigned char>(lowered.Text()[0]), expected) << "byte " << value;
+  }
+}
+
+TEST(Compare, UnsignedBytesAndPrefixes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int expected;
+  } cases[] = {
+      {"abc", "abc", 0}, {"ab", "abc", -1},   {"abc", "ab", 1},
+      {"", "", 0},       {"\xE9", "z", 1},     {"a\xE9", "az", 1},
+      {"z", "\xE9", -1}, {"abd", "abc", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compare(String(c.a), String(c.b)), c.expected) << c.a << " / " << c.b;
+}
+
+TEST(SpanOf, LeadingRunOfSetCharacters) {
+  EXPECT_EQ(SpanOf(String("abc"), ""), 0);
+  EXPECT_EQ(SpanOf(String("cabbage"), "abc"), 5);
+  EXPECT_EQ(SpanOf(String("abc"), "cba"), 3);
+  EXPECT_EQ(SpanOf(String(""), "abc"), 0);
+  EXPECT_EQ(SpanOf(String("\xE9\xE9x"), "\xE9"), 2);
+}
+
+// Every operation is applied to a String and to a model that holds the
+// text and the buffer size the growth rule predicts. After each step the
+// texts must agree, and a buffer the model says was reused must not move.
+TEST(StringDifferential, RandomOperationSequencesMatchModel) {
+  std::mt19937 random(20261221);
+  const char alphabet[] = " \t\nabcXYZ\x80\xE9\xFF";
+  auto randomText = [&](size_t maxLength) {
+    std::string text(random() % (maxLength + 1), ' ');
+    for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+    return text;
+  };
+  auto isSpace = [](char c) { return IsWhitespace(static_cast<unsigned char>(c)); };
+  for (int sequence = 0; sequence < 300; ++sequence) {
+    String s;
+    std::string model;
+    long size = 1;
+    String other(randomText(8).c_str());
+    for (int step = 0; step < 60; ++step) {
+      const char* before = s.Text();
+      long oldSize = size;
+      int op = static_cast<int>(random() % 12);
+      auto grow = [&](size_t length) {
+        if (size <= static_cast<long>(length)) size = static_cast<long>(length) + 1;
+      };
+      switch (op) {
+        case 0: {
+          std::string t = randomText(20);
+          s = t.c_str();
+          grow(t.size());
+          model = t;
+          break;
+        }
+        case 1:
+          s = other;
+          grow(static_cast<size_t>(other.Length()));
+          model = other.Text();
+          break;
+        case 2: {
+          std::string t = randomText(20);
+          int count = static_cast<int>(random() % 25) - 2;
+          s.Append(t.c_str(), count);
+          std::string added = count <= 0 ? "" : t.substr(0, static_cast<size_t>(count));
+          if (!added.empty()) grow(model.size() + added.size());
+          model += added;
+          break;
+        }
+        case 3: {
+          size_t offset = model.empty() ? 0 : random() % (model.size() + 1);
+          int count = static_cast<int>(random() % 30);
+          std::string added = model.substr(offset, static_cast<size_t>(count));
+          s.Append(s.Text() + offset, count);
+          if (!added.empty()) grow(model.size() + added.size());
+          model += added;
+          break;
+        }
+        case 4:
+          s.Append(s);
+          if (!model.empty()) grow(model.size() * 2);
+          model += model;
+          break;
+        case 5: {
+          size_t offset = model.empty() ? 0 : random() % (model.size() + 1);
+          s = s.Text() + offset;
+          model = model.substr(offset);
+          break;
+        }
+        case 6:
+          s.Trim();
+          while (!model.empty() && isSpace(model.back())) model.pop_back();
+          while (!model.empty() && isSpace(model.front())) model.erase(0, 1);
+          break;
+        case 7: {
+          s.CollapseSpaces();
+          std::string collapsed;
+          for (char c : model) {
+            if (!isSpace(c)) {
+              collapsed += c;
+            } else if (!collapsed.empty() && collapsed.back() != ' ') {
+              collapsed += ' ';
+            }
+          }
+          if (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+          model = collapsed;
+          break;
+        }
+        case 8: {
+          s.RemoveSpaces();
+          std::string kept;
+          for (char c : model) {
+            if (!isSpace(c)) kept += c;
+          }
+          model = kept;
+          break;
+        }
+        case 9:
+          s.ToLower();
+          for (char& c : model) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+          }
+          break;
+        case 10:
+          s.Empty();
+          size = 1;
+          model.clear();
+          break;
+        default:
+          if (model.size() < 200) {
+            s.Append(other);
+            if (other.Length() > 0) grow(model.size() + static_cast<size_t>(other.Length()));
+            model += other.Text();
+          }
+          break;
+      }
+      ASSERT_EQ(Bytes(s), model) << "sequence " << sequence << " step " << step << " op " << op;
+      if (size == oldSize && op != 10) {
+        ASSERT_EQ(s.Text(), before) << "buffer moved although the text fit; op " << op;
+      }
+      if (model.size() > 400) {
+        s.Empty();
+        model.clear();
+        size = 1;
+      }
+    }
+  }
+}
