@@ -25,9 +25,7 @@ int32_t LengthOf(const char* text) {
 
 // Length of text before its terminator, at most limit.
 int32_t BoundedLength(const char* text, int32_t limit) {
-  int32_t length = 0;
-  while (length < limit && text[length] != '\0') ++length;
-  return length;
+  return static_cast<int32_t>(strnlen(text, static_cast<size_t>(limit)));
 }
 
 // True when a text of length a + b characters and its terminator cannot be
