@@ -1,0 +1,108 @@
+// Case-insensitive comparison of texts as signed bytes, with vector blocks.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "misc/numeric.h"
+
+namespace {
+
+int LowerSigned(char c) {
+  int value = static_cast<signed char>(c);
+  return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
+}
+
+// Compares from the current position to the end; both loops meet here.
+int CompareTail(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int x = LowerSigned(*a), y = LowerSigned(*b);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+}
+
+// A block of kWidth bytes at p may be read when it does not cross into the
+// next page: bytes beyond the terminator are then in a mapped page.
+template <int kWidth>
+bool BlockStaysInPage(const char* p) {
+  return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - kWidth;
+}
+
+// Lower-cases A to Z of 16 signed bytes: 'A' - 1 < x < 'Z' + 1 gets 0x20.
+inline __m128i Lower16(__m128i x) {
+  __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)),
+                                _mm_cmplt_epi8(x, _mm_set1_epi8('Z' + 1)));
+  return _mm_add_epi8(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+
+int CompareSse2(const char* a, const char* b) {
+  for (;;) {
+    while (BlockStaysInPage<16>(a) && BlockStaysInPage<16>(b)) {
+      __m128i x = Lower16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+      __m128i y = Lower16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+      unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+      unsigned ends =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
+      unsigned stop = differ | ends;
+      if (stop != 0) return CompareTail(a + __builtin_ctz(stop), b + __builtin_ctz(stop));
+      a += 16;
+      b += 16;
+    }
+    // Near a page end: one byte at a time, then blocks again.
+    for (int i = 0; i < 16; ++i, ++a, ++b) {
+      int x = LowerSigned(*a), y = LowerSigned(*b);
+      if (x != y) return x < y ? -1 : 1;
+      if (x == 0) return 0;
+    }
+  }
+}
+
+__attribute__((target("avx2"))) inline __m256i Lower32(__m256i x) {
+  __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8('A' - 1)),
+                                   _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' + 1), x));
+  return _mm256_add_epi8(x, _mm256_and_si256(upper, _mm256_set1_epi8(0x20)));
+}
+
+__attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
+  for (;;) {
+    while (BlockStaysInPage<32>(a) && BlockStaysInPage<32>(b)) {
+      __m256i x = Lower32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)));
+      __m256i y = Lower32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+      unsigned differ = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+      unsigned ends =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_setzero_si256())));
+      unsigned stop = differ | ends;
+      if (stop != 0) return CompareTail(a + __builtin_ctz(stop), b + __builtin_ctz(stop));
+      a += 32;
+      b += 32;
+    }
+    for (int i = 0; i < 32; ++i, ++a, ++b) {
+      int x = LowerSigned(*a), y = LowerSigned(*b);
+      if (x != y) return x < y ? -1 : 1;
+      if (x == 0) return 0;
+    }
+  }
+}
+
+using CompareRoutine = int (*)(const char*, const char*);
+
+CompareRoutine ChooseCompare() {
+#ifdef ZEL_PLAIN_LOOPS
+  return CompareNoCasePlain;
+#else
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? CompareAvx2 : CompareSse2;
+#endif
+}
+
+}  // namespace
+
+// Vector blocks read up to a block's width past the terminator, but never
+// into the next page; sanitizer and memcheck builds define ZEL_PLAIN_LOOPS
+// to take the byte loop instead.
+int CompareNoCase(const char* a, const char* b) {
+  static const CompareRoutine compare = ChooseCompare();
+  return compare(a, b);
+}
+
+int CompareNoCasePlain(const char* a, const char* b) { return CompareTail(a, b); }

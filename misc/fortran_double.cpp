@@ -1,0 +1,103 @@
+// Numbers written with a Fortran exponent letter (d or D), read exactly.
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "misc/numeric.h"
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The accepted form, as positions in the text.
+struct NumberSpan {
+  const char* sign = nullptr;      // the sign, or the first digit or point
+  const char* unsignedStart = nullptr;
+  const char* end = nullptr;       // one past the last accepted character
+  const char* exponentLetter = nullptr;
+  bool negative = false;
+  bool hasDigits = false;
+};
+
+NumberSpan Scan(const char* text) {
+  NumberSpan span;
+  const char* p = text;
+  while (IsSpace(*p)) ++p;
+  span.sign = p;
+  if (*p == '+' || *p == '-') span.negative = *p++ == '-';
+  span.unsignedStart = p;
+  while (IsDigit(*p)) ++p;
+  span.hasDigits = p != span.unsignedStart;
+  if (*p == '.') {
+    const char* fraction = ++p;
+    while (IsDigit(*p)) ++p;
+    span.hasDigits = span.hasDigits || p != fraction;
+  }
+  span.end = p;
+  if (span.hasDigits && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (IsDigit(*q)) {
+      while (IsDigit(*q)) ++q;
+      span.exponentLetter = p;
+      span.end = q;
+    }
+  }
+  return span;
+}
+
+// Copies [start, end) NUL-terminated, with the exponent letter as 'e', into
+// the small buffer, or into the string for a longer number.
+const char* CopyWithE(const NumberSpan& span, const char* start, char* small, size_t smallSize,
+                      std::string* large) {
+  size_t length = static_cast<size_t>(span.end - start);
+  char* out = small;
+  if (length + 1 > smallSize) {
+    large->assign(start, length);
+    out = large->data();
+  } else {
+    std::memcpy(small, start, length);
+    small[length] = '\0';
+  }
+  if (span.exponentLetter != nullptr) out[span.exponentLetter - start] = 'e';
+  return out;
+}
+
+}  // namespace
+
+// Scans the accepted form itself and converts only that span with
+// std::from_chars, which rounds correctly and, unlike strtod, reads no
+// hexadecimal, infinity or not-a-number forms. A D exponent needs a copy of
+// the span with 'e' (on the stack for up to 255 characters); out-of-range
+// values take strtod's results (infinity, or the rounded tiny value).
+double ParseFortranDouble(const char* text) {
+  NumberSpan span = Scan(text);
+  if (!span.hasDigits) return 0.0;
+  char small[256];
+  std::string large;
+  const char* first = span.unsignedStart;
+  const char* last = span.end;
+  if (span.exponentLetter != nullptr && (*span.exponentLetter == 'd' || *span.exponentLetter == 'D')) {
+    first = CopyWithE(span, span.unsignedStart, small, sizeof small, &large);
+    last = first + (span.end - span.unsignedStart);
+  }
+  double value = 0.0;
+  std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    const char* copy = CopyWithE(span, span.unsignedStart, small, sizeof small, &large);
+    value = std::strtod(copy, nullptr);
+  }
+  return span.negative ? -value : value;
+}
+
+double ParseFortranDoublePlain(const char* text) {
+  NumberSpan span = Scan(text);
+  if (!span.hasDigits) return 0.0;
+  std::string copy(span.sign, static_cast<size_t>(span.end - span.sign));
+  if (span.exponentLetter != nullptr) copy[static_cast<size_t>(span.exponentLetter - span.sign)] = 'e';
+  return std::strtod(copy.c_str(), nullptr);
+}

@@ -1,0 +1,62 @@
+// Clock ticks and elapsed seconds.
+#include <time.h>
+
+#include <cstring>
+
+#include <tcl.h>
+
+#include "misc/interp_services.h"
+#include "misc/leading_int.h"
+#include "misc/shared_interp.h"
+
+namespace {
+
+int64_t MonotonicMicroseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Taken before the program's static initialisation: constructors of the
+// highest priority run first.
+int64_t processStartMicroseconds = 0;
+
+__attribute__((constructor(101))) void NoteProcessStart() {
+  processStartMicroseconds = MonotonicMicroseconds();
+}
+
+}  // namespace
+
+// Evaluates a heap copy of `clock clicks` (the interpreter may write into
+// the text it evaluates) and reads the result's leading integer, whatever
+// the status; a failed evaluation's message thus reads as 0.
+int32_t ClockClicks() {
+  if (zelInterp == nullptr) {
+    return static_cast<int32_t>(static_cast<uint32_t>(MonotonicMicroseconds()));
+  }
+  static const char command[] = "clock clicks";
+  char* copy = new char[sizeof command];
+  std::memcpy(copy, command, sizeof command);
+  Tcl_Eval(zelInterp, copy);
+  delete[] copy;
+  return ReadLeadingInt(Tcl_GetStringResult(zelInterp));
+}
+
+double RoundMillisecondsToSeconds(int32_t milliseconds) {
+  return static_cast<double>((static_cast<int64_t>(milliseconds) + 500) / 1000);
+}
+
+double ElapsedSeconds() {
+  int64_t elapsed = (MonotonicMicroseconds() - processStartMicroseconds) / 1000;
+  return RoundMillisecondsToSeconds(static_cast<int32_t>(static_cast<uint32_t>(elapsed)));
+}
+
+void ProcessEvents(int idleOnly) {
+  if (zelInterp == nullptr) return;
+  const char* command = idleOnly ? "update idletasks" : "update";
+  size_t size = std::strlen(command) + 1;
+  char* copy = new char[size];
+  std::memcpy(copy, command, size);
+  Tcl_Eval(zelInterp, copy);
+  delete[] copy;
+}

@@ -1,0 +1,57 @@
+// Native file names through the shared interpreter, and opening by them.
+#include <tcl.h>
+
+#include "misc/interp_services.h"
+#include "misc/shared_interp.h"
+
+namespace {
+
+const int kLongestName = 4064;
+
+// Evaluates the words as one command in the shared interpreter; the words
+// reach the command as they are, with no substitution of any kind.
+int EvaluateWords(Tcl_Obj* const* words, int count) {
+  for (int i = 0; i < count; ++i) Tcl_IncrRefCount(words[i]);
+  int status = Tcl_EvalObjv(zelInterp, count, words, 0);
+  for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
+  return status;
+}
+
+}  // namespace
+
+// Splits the name with the interpreter's list parser, then runs `file join`
+// with each component as one word and `file nativename` on its result, as
+// vectors of words: no component is ever parsed as a script, and no command
+// text is built, so none can be cut.
+void ToNativeFilename(String& name) {
+  if (zelInterp == nullptr || name.Length() > kLongestName) return;
+  int count = 0;
+  const char** components = nullptr;
+  if (Tcl_SplitList(zelInterp, name.Text(), &count, &components) != TCL_OK) return;
+
+  Tcl_Obj* join = Tcl_NewListObj(0, nullptr);
+  Tcl_IncrRefCount(join);
+  Tcl_ListObjAppendElement(nullptr, join, Tcl_NewStringObj("file", -1));
+  Tcl_ListObjAppendElement(nullptr, join, Tcl_NewStringObj("join", -1));
+  for (int i = 0; i < count; ++i) {
+    Tcl_ListObjAppendElement(nullptr, join, Tcl_NewStringObj(components[i], -1));
+  }
+  Tcl_Free(reinterpret_cast<char*>(components));
+  int length = 0;
+  Tcl_Obj** words = nullptr;
+  Tcl_ListObjGetElements(nullptr, join, &length, &words);
+  int status = EvaluateWords(words, length);
+  Tcl_DecrRefCount(join);
+  if (status != TCL_OK) return;
+
+  Tcl_Obj* native[] = {Tcl_NewStringObj("file", -1), Tcl_NewStringObj("nativename", -1),
+                       Tcl_GetObjResult(zelInterp)};
+  if (EvaluateWords(native, 3) != TCL_OK) return;
+  name = Tcl_GetStringResult(zelInterp);
+}
+
+FILE* OpenNativeFile(const char* path, const char* mode) {
+  String name(path);
+  ToNativeFilename(name);
+  return std::fopen(name.Text(), mode);
+}

@@ -1,0 +1,44 @@
+// The standalone shared interpreter, for programs without Tk.
+#include <cstdlib>
+#include <cstring>
+
+#include <tcl.h>
+
+#include "misc/interp_services.h"
+#include "misc/shared_interp.h"
+#include "misc/tcl_init_error.h"
+
+namespace {
+
+// Writable, as the interpreter may write into a text it evaluates.
+char addLibraryDirectory[] =
+    "lappend auto_path [file join [file dirname [file dirname [file join [pwd] "
+    "[info nameofexecutable]]]] library glimor0.0]";
+char addLibDirectory[] =
+    "lappend auto_path [file join [file dirname [file dirname [file join [pwd] "
+    "[info nameofexecutable]]]] lib glimor0.0]";
+
+}  // namespace
+
+// Sets zelInterp and zelInterpNoTk before initialising the interpreter, so
+// that reports made meanwhile take the log; a failed Tcl_Init panics with
+// the start-up's Tcl message. Registers the exit handler once per creation.
+void CreateStandaloneInterp(char* argv0) {
+  if (zelInterp != nullptr) return;
+  Tcl_FindExecutable(argv0);
+  zelInterp = Tcl_CreateInterp();
+  zelInterpNoTk = 1;
+  if (Tcl_Init(zelInterp) == TCL_ERROR) {
+    Tcl_Panic(kTclInitErrorFormat, Tcl_GetStringResult(zelInterp));
+  }
+  Tcl_GlobalEval(zelInterp, addLibraryDirectory);
+  Tcl_GlobalEval(zelInterp, addLibDirectory);
+  std::atexit(DeleteSharedInterp);
+}
+
+void DeleteSharedInterp() {
+  if (zelInterp == nullptr) return;
+  Tcl_DeleteInterp(zelInterp);
+  zelInterp = nullptr;
+  zelInterpNoTk = 0;
+}
