@@ -6,10 +6,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 
 #include "misc/misc.h"
 
@@ -108,16 +109,6 @@ void BM_StdStringTrim(benchmark::State& state) {
 }
 BENCHMARK(BM_StdStringTrim);
 
-// Collects each benchmark's time per iteration while printing as usual.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
-
 // Logs count messages through the fallback path in a child (the log only
 // grows, so every figure needs a fresh process); returns seconds.
 double TimeLoggedMessages(int count) {
@@ -152,16 +143,11 @@ BENCHMARK(BM_TkMessageFallback)->Arg(10000)->Arg(20000)->Iterations(1)->UseManua
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* mine, const char* theirs) {
-    auto a = reporter.nanoseconds.find(mine), b = reporter.nanoseconds.find(theirs);
-    if (a == reporter.nanoseconds.end() || b == reporter.nanoseconds.end()) return;
-    std::printf("%-28s / %-28s = %6.2fx\n", mine, theirs, a->second / b->second);
-  };
+  auto ratio = [&](const char* mine, const char* theirs) { reporter.PrintRatio(mine, theirs); };
   std::printf("\n");
-  ratio("BM_StringAppendPresized/16", "BM_StdStringAppendReserved/16");
-  std::printf("  (target: at most 1.2x)\n");
+  reporter.PrintRatio("BM_StringAppendPresized/16", "BM_StdStringAppendReserved/16", "1.2x");
   ratio("BM_StringAppendPresized/1000", "BM_StdStringAppendReserved/1000");
   ratio("BM_StringAppendUnsized", "BM_StdStringAppendUnsized");
   ratio("BM_StringAssign", "BM_StdStringAssign");

@@ -57,21 +57,27 @@ int CompareSse2(const char* a, const char* b) {
   }
 }
 
-__attribute__((target("avx2"))) inline __m256i Lower32(__m256i x) {
-  __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8('A' - 1)),
-                                   _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' + 1), x));
-  return _mm256_add_epi8(x, _mm256_and_si256(upper, _mm256_set1_epi8(0x20)));
+// Marks the bytes where x and y are equal once lower-cased and x is not the
+// terminator. Bytes equal as they are match; bytes that differ only in bit
+// 0x20 match when x with that bit set is a to z.
+__attribute__((target("avx2"))) inline __m256i Good32(__m256i x, __m256i y) {
+  __m256i difference = _mm256_xor_si256(x, y);
+  __m256i same = _mm256_cmpeq_epi8(difference, _mm256_setzero_si256());
+  __m256i caseBit = _mm256_cmpeq_epi8(difference, _mm256_set1_epi8(0x20));
+  // (x | 0x20) - 'a' below 26, as a signed comparison shifted by 128.
+  __m256i shifted = _mm256_add_epi8(_mm256_or_si256(x, _mm256_set1_epi8(0x20)),
+                                    _mm256_set1_epi8(static_cast<char>(128 - 'a')));
+  __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 26)), shifted);
+  __m256i match = _mm256_or_si256(same, _mm256_and_si256(caseBit, letter));
+  return _mm256_andnot_si256(_mm256_cmpeq_epi8(x, _mm256_setzero_si256()), match);
 }
 
 __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
   for (;;) {
     while (BlockStaysInPage<32>(a) && BlockStaysInPage<32>(b)) {
-      __m256i x = Lower32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)));
-      __m256i y = Lower32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
-      unsigned differ = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
-      unsigned ends =
-          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_setzero_si256())));
-      unsigned stop = differ | ends;
+      __m256i good = Good32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+      unsigned stop = ~static_cast<unsigned>(_mm256_movemask_epi8(good));
       if (stop != 0) return CompareTail(a + __builtin_ctz(stop), b + __builtin_ctz(stop));
       a += 32;
       b += 32;

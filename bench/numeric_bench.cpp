@@ -1,0 +1,168 @@
+// The numeric helpers' fast paths against the C library doing the same work:
+// ParseFortranDouble against strtod, the array swaps against memcpy of the
+// same bytes, CompareNoCase against strcasecmp.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
+#include "misc/misc.h"
+
+namespace {
+
+// Numbers as Fortran writes them with D25.17: from the Fortran writer of the
+// tests when it was built, otherwise in the same form from printf.
+struct FortranNumbers {
+  std::vector<std::string> withD;  // as written
+  std::vector<std::string> withE;  // D read as e, for strtod
+  FortranNumbers() {
+#ifdef FORTRAN_WRITER
+    if (FILE* pipe = popen(FORTRAN_WRITER " 4096", "r")) {
+      char hex[32], d25[64];
+      while (std::fscanf(pipe, "%31s %63s %*s %*s", hex, d25) == 2) withD.push_back(d25);
+      pclose(pipe);
+    }
+#endif
+    std::mt19937_64 random(5);
+    while (withD.size() < 4096) {
+      double value = std::ldexp(1.0 + (random() >> 11) * 0x1p-53, static_cast<int>(random() % 600) - 300);
+      char text[64];
+      std::snprintf(text, sizeof text, "%.17E", value);
+      *std::strchr(text, 'E') = 'D';
+      withD.push_back(text);
+    }
+    for (std::string text : withD) {
+      for (char& c : text) {
+        if (c == 'D') c = 'e';
+      }
+      withE.push_back(text);
+    }
+  }
+};
+
+const FortranNumbers& Numbers() {
+  static const FortranNumbers numbers;
+  return numbers;
+}
+
+void BM_ParseFortranDouble(benchmark::State& state) {
+  const auto& texts = Numbers().withD;
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParseFortranDouble(texts[i].c_str()));
+    i = (i + 1) % texts.size();
+  }
+}
+BENCHMARK(BM_ParseFortranDouble);
+
+void BM_Strtod(benchmark::State& state) {
+  const auto& texts = Numbers().withE;
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::strtod(texts[i].c_str(), nullptr));
+    i = (i + 1) % texts.size();
+  }
+}
+BENCHMARK(BM_Strtod);
+
+constexpr size_t kItems = 1 << 20;
+
+// Page-aligned buffers, so that neither routine gains or loses by where the
+// blocks happen to lie (adjacent heap blocks can alias in the caches).
+struct PageBuffer {
+  explicit PageBuffer(size_t bytes) : data(static_cast<unsigned char*>(std::aligned_alloc(4096, bytes))) {
+    std::memset(data, 0x5A, bytes);
+  }
+  ~PageBuffer() { std::free(data); }
+  unsigned char* data;
+};
+
+void BM_SwapDoubleArray(benchmark::State& state) {
+  PageBuffer buffer(kItems * 8);
+  for (auto _ : state) {
+    SwapDoubleArray(reinterpret_cast<double*>(buffer.data), static_cast<int>(kItems));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SwapDoubleArray);
+
+void BM_SwapInt4Array(benchmark::State& state) {
+  PageBuffer buffer(kItems * 4);
+  for (auto _ : state) {
+    SwapInt4Array(reinterpret_cast<int32_t*>(buffer.data), static_cast<int>(kItems));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SwapInt4Array);
+
+void BM_Memcpy(benchmark::State& state) {
+  size_t bytes = kItems * static_cast<size_t>(state.range(0));
+  PageBuffer from(bytes), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data, from.data, bytes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memcpy)->Arg(8)->Arg(4);
+
+// Two texts that differ only in case, compared to their ends.
+struct CaseTexts {
+  explicit CaseTexts(size_t length) : a(4096 * 2), b(4096 * 2) {
+    for (size_t i = 0; i < length; ++i) {
+      a.data[i] = static_cast<unsigned char>('a' + i % 26);
+      b.data[i] = static_cast<unsigned char>('A' + i % 26);
+    }
+    a.data[length] = b.data[length] = 0;
+  }
+  PageBuffer a, b;
+};
+
+void BM_CompareNoCase(benchmark::State& state) {
+  CaseTexts texts(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CompareNoCase(reinterpret_cast<char*>(texts.a.data),
+                                           reinterpret_cast<char*>(texts.b.data)));
+  }
+}
+BENCHMARK(BM_CompareNoCase)->Arg(64)->Arg(4096);
+
+void BM_Strcasecmp(benchmark::State& state) {
+  CaseTexts texts(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(strcasecmp(reinterpret_cast<char*>(texts.a.data),
+                                        reinterpret_cast<char*>(texts.b.data)));
+  }
+}
+BENCHMARK(BM_Strcasecmp)->Arg(64)->Arg(4096);
+
+void BM_CompareNoCasePlain(benchmark::State& state) {
+  CaseTexts texts(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CompareNoCasePlain(reinterpret_cast<char*>(texts.a.data),
+                                                reinterpret_cast<char*>(texts.b.data)));
+  }
+}
+BENCHMARK(BM_CompareNoCasePlain)->Arg(64)->Arg(4096);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.PrintRatio("BM_ParseFortranDouble", "BM_Strtod", "0.4x");
+  reporter.PrintRatio("BM_SwapDoubleArray", "BM_Memcpy/8", "1.0x");
+  reporter.PrintRatio("BM_SwapInt4Array", "BM_Memcpy/4", "1.0x");
+  reporter.PrintRatio("BM_CompareNoCase/64", "BM_Strcasecmp/64", "2x");
+  reporter.PrintRatio("BM_CompareNoCase/4096", "BM_Strcasecmp/4096", "1.5x");
+  reporter.PrintRatio("BM_CompareNoCasePlain/4096", "BM_Strcasecmp/4096");
+  return 0;
+}
