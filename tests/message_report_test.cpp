@@ -266,3 +266,23 @@ TEST(FatalFallback, FailedLogGrowthEndsWithoutRecursion) {
             std::string(kNoInterpTrace) + kNoInterpTrace);
   EXPECT_EQ(child.err.find("returned"), std::string::npos);
 }
+
+TEST_F(DialogInterp, FatalReportEndsWithOneWhenTheDialogFailsOrReturns) {
+  struct Case {
+    const char* dialog;
+    int status;
+  } cases[] = {
+      {"proc ZEL_FatalError {args} {error {the dialog itself failed}}", 1},
+      {"proc ZEL_FatalError {args} {return 0}", 1},
+      {"proc ZEL_FatalError {message title code} {exit $code}", 255},
+  };
+  for (const Case& c : cases) {
+    Tcl_Eval(interp_, c.dialog);
+    ChildResult child = RunInChild([] { ReportFatal(-1, "%s", "cannot go on"); });
+    EXPECT_TRUE(child.exited) << c.dialog;
+    EXPECT_EQ(child.status, c.status) << c.dialog;
+    if (c.status == 1) {
+      EXPECT_NE(child.err.find("Interp result: ->"), std::string::npos) << "the dialog returned";
+    }
+  }
+}
