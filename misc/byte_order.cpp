@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -119,8 +120,16 @@ void SwapDoubleArray(double* items, int count) {
   if (count > 0) swap8(reinterpret_cast<unsigned char*>(items), static_cast<size_t>(count));
 }
 
+// Items may lie at any address (inside a byte buffer read from a file), so
+// they are moved with memcpy rather than loaded as integers.
 void SwapInt4ArrayPlain(int32_t* items, int count) {
-  for (int i = 0; i < count; ++i) items[i] = SwapInt4(items[i]);
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(items);
+  for (int i = 0; i < count; ++i) {
+    int32_t value;
+    std::memcpy(&value, bytes + 4 * i, 4);
+    value = SwapInt4(value);
+    std::memcpy(bytes + 4 * i, &value, 4);
+  }
 }
 
 void SwapDoubleArrayPlain(double* items, int count) {
@@ -145,7 +154,7 @@ void SwapPairs(char* bytes, int count) {
 void ReverseBlocks(char* bytes, int size, int count) {
   if (size < 2) return;
   for (int block = 0; block < count; ++block) {
-    char* first = bytes + static_cast<ptrdiff_t>(block) * size;
+    char* first = bytes + static_cast<std::ptrdiff_t>(block) * size;
     for (int i = 0; i < size / 2; ++i) {
       char byte = first[i];
       first[i] = first[size - 1 - i];

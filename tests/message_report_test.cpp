@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <valgrind/valgrind.h>
 
 #include "misc/misc.h"
 #include "tests/support/child.h"
@@ -221,6 +222,16 @@ TEST(FatalFallback, NullAssignmentIsFatal) {
 
 namespace {
 
+// Address-space limits cannot work beside AddressSanitizer's shadow memory
+// or inside valgrind.
+bool AddressSpaceLimitsWork() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  return !RUNNING_ON_VALGRIND;
+#endif
+}
+
 // Limits the child's address space to what it uses now plus headroom, so
 // that a large allocation fails for real.
 void LimitAddressSpace(size_t headroom) {
@@ -235,6 +246,7 @@ void LimitAddressSpace(size_t headroom) {
 }  // namespace
 
 TEST(FatalFallback, FailedAllocationOfSizeConstructorIsNoMemory) {
+  if (!AddressSpaceLimitsWork()) GTEST_SKIP() << "no address-space limit under a sanitizer or valgrind";
   ChildResult child = RunInChild([] {
     LimitAddressSpace(64 << 20);
     String huge(1 << 30);
@@ -246,6 +258,7 @@ TEST(FatalFallback, FailedAllocationOfSizeConstructorIsNoMemory) {
 }
 
 TEST(FatalFallback, FailedLogGrowthEndsWithoutRecursion) {
+  if (!AddressSpaceLimitsWork()) GTEST_SKIP() << "no address-space limit under a sanitizer or valgrind";
   ChildResult child = RunInChild([] {
     std::string filler(24 << 20, 'L');
     MessageLog().Append(filler.c_str(), static_cast<int>(filler.size()));

@@ -127,6 +127,10 @@ std::map<std::string, std::string> BaseEnvironment() {
   const char* home = std::getenv("HOME");
   env["HOME"] = home ? home : "/tmp";
   env["LANG"] = "C.UTF-8";
+  // A sanitizer run's settings reach the programs under test too.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env[name] = value;
+  }
   return env;
 }
 

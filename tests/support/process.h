@@ -33,7 +33,8 @@ struct ProcessOptions {
 ProcessResult RunProcess(const ProcessOptions& options);
 
 // The environment a test child starts from: PATH, HOME, LANG=C.UTF-8 and
-// nothing else, so the host's variables (DISPLAY, VELOR_LIBRARY) stay out.
+// the sanitizers' options, so the host's other variables (DISPLAY,
+// VELOR_LIBRARY) stay out.
 std::map<std::string, std::string> BaseEnvironment();
 
 // Returns the first line of a command's standard output, run through sh.

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang into build-fuzz/ and runs each for the
+# given number of seconds (default 20), starting from its seed corpus in
+# fuzz/corpus/ (copied, so the repository is not written). Prints each
+# target's executions and any crash; exits non-zero if a target failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-20}"
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DGLIMOR_FUZZ=ON -DGLIMOR_BUILD_TESTS=OFF -DGLIMOR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+status=0
+for corpus in fuzz/corpus/*/; do
+  name=$(basename "$corpus")
+  work="$build/corpus/$name"
+  mkdir -p "$work" "$build/crashes/$name"
+  cp -n "$corpus"* "$work"/ 2>/dev/null || true
+  log="$build/fuzz_$name.log"
+  if "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$build/crashes/$name/" -timeout=10 -rss_limit_mb=4096 "$work" >"$log" 2>&1; then
+    result=ok
+  else
+    result=FAILED
+    status=1
+  fi
+  executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
+  printf '%-24s %-7s %12s executions\n' "$name" "$result" "$executions"
+  if [ "$result" = FAILED ]; then
+    grep -E "ERROR|SUMMARY|deadly|crash-|Test unit written" "$log" | head -n 20 || true
+  fi
+done
+exit $status

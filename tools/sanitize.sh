@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize/ (plain byte loops, no reads past a text's end) and runs the
+# whole test suite, the end-to-end tests of the sanitized glimor included.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=build-sanitize bash tools/build.sh -DGLIMOR_SANITIZE=ON -DGLIMOR_BUILD_BENCH=OFF >/dev/null
+cd build-sanitize
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+ctest --output-on-failure -j "$(nproc)"
