@@ -1,9 +1,13 @@
 # Initialisation script of the Velor script library: Glimor's main window and
 # the message dialogs that the framework's compiled code reports through.
 
+# The folder this script was loaded from, for the library's own files.
+set _zel_velorFolder [file dirname [file normalize [info script]]]
+
 # Builds Glimor's main window; closing it or File > Quit ends the program.
 proc _ZEL_StartGui {} {
     wm title . Glimor
+    ZEL_SetWindowIcon
     wm protocol . WM_DELETE_WINDOW ZEL_Quit
     wm minsize . 360 160
 
@@ -26,6 +30,17 @@ proc _ZEL_StartGui {} {
     pack .body.title .body.subtitle -anchor w
     pack .body -fill both -expand 1
     return 0
+}
+
+# Gives every window of the program the Glimor icon, for taskbars and window
+# lists; a missing icon file only leaves the default.
+proc ZEL_SetWindowIcon {} {
+    global _zel_velorFolder
+    set file [file join $_zel_velorFolder glimor-48.png]
+    if {[file readable $file]
+            && ![catch {image create photo ZEL_GlimorIcon -file $file}]} {
+        wm iconphoto . -default ZEL_GlimorIcon
+    }
 }
 
 proc ZEL_Quit {} {

@@ -90,3 +90,18 @@ bool SaveScreenshot(const std::string& display, const std::string& path) {
                         "' 2>/dev/null";
   return std::system(command.c_str()) == 0;
 }
+
+std::string AskGlimor(const std::string& display, const std::string& command) {
+  ProcessOptions options;
+  options.argv = {"/usr/bin/wish8.6"};
+  options.env = BaseEnvironment();
+  options.env["DISPLAY"] = display;
+  options.env["GLIMOR_TEST_COMMAND"] = command;
+  options.input =
+      "wm withdraw .\n"
+      "if {[catch {send velor $env(GLIMOR_TEST_COMMAND)} result]} {set result \"ERROR: $result\"}\n"
+      "puts -nonewline $result\n"
+      "exit\n";
+  options.timeoutSeconds = 20;
+  return RunProcess(options).out;
+}

@@ -18,5 +18,10 @@ std::string WaitForWindow(const std::string& display, const std::string& title,
 void PressKey(const std::string& display, const std::string& key,
               const std::string& window = "");
 
+// Evaluates the Tcl command in the running Tk application named velor on the
+// display (Tk's send, from a wish started for it) and returns its result,
+// or "ERROR: message".
+std::string AskGlimor(const std::string& display, const std::string& command);
+
 // Saves a picture of the whole screen as a PNG file; returns true on success.
 bool SaveScreenshot(const std::string& display, const std::string& path);

@@ -1,0 +1,109 @@
+// Installation with cmake --install and the Debian package's contents.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/glimor_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xserver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+// Starts the program, waits for its main window, asks it for zel_library
+// and whether its icon was made, then quits it; returns what it answered.
+struct Answers {
+  bool window = false;
+  std::string library, icon;
+  ProcessResult run;
+};
+Answers StartAndAsk(const std::string& binary) {
+  Answers answers;
+  ProcessOptions options;
+  options.argv = {binary};
+  options.env = BaseEnvironment();
+  options.env["DISPLAY"] = TestDisplay();
+  options.whileRunning = [&](pid_t) {
+    if (WaitForWindow(TestDisplay(), "Glimor", 0).empty()) return true;
+    answers.window = true;
+    answers.library = AskGlimor(TestDisplay(), "set zel_library");
+    answers.icon = AskGlimor(TestDisplay(), "image names");
+    AskGlimor(TestDisplay(), "after 100 ZEL_Quit");
+    return false;
+  };
+  answers.run = RunProcess(options);
+  return answers;
+}
+
+}  // namespace
+
+TEST(Install, IntoATemporaryPrefixFindsTheInstalledLibrary) {
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  TempDir root;
+  std::string prefix = root / "glimor prefix";
+  ASSERT_EQ(Shell(CMAKE_COMMAND " --install " BUILD_DIR " --prefix " + Quote(prefix) + " >/dev/null"), 0);
+
+  for (const char* file : {"bin/glimor", "library/velor0.0/velor.tcl", "library/velor0.0/glimor-48.png",
+                           "share/applications/glimor.desktop", "share/icons/hicolor/48x48/apps/glimor.png",
+                           "share/icons/hicolor/scalable/apps/glimor.svg", "share/man/man1/glimor.1",
+                           "share/doc/glimor/INSTALL"}) {
+    EXPECT_TRUE(fs::exists(fs::path(prefix) / file)) << file;
+  }
+  std::string entry = prefix + "/share/applications/glimor.desktop";
+  EXPECT_EQ(Shell("desktop-file-validate " + Quote(entry)), 0);
+  EXPECT_NE(Read(entry).find("\nExec=\"" + prefix + "/bin/glimor\"\n"), std::string::npos) << Read(entry);
+  EXPECT_NE(Read(entry).find("\nStartupWMClass=Velor\n"), std::string::npos);
+
+  Answers answers = StartAndAsk(prefix + "/bin/glimor");
+  EXPECT_TRUE(answers.window) << answers.run.err;
+  EXPECT_EQ(answers.library, prefix + "/library") << "not the build tree's library";
+  EXPECT_NE(answers.icon.find("ZEL_GlimorIcon"), std::string::npos) << answers.icon;
+  EXPECT_EQ(answers.run.status, 0) << answers.run.err;
+}
+
+TEST(ManualPage, RendersWithoutWarnings) {
+  std::string warnings = ShellOutput("man --warnings -l " SOURCE_DIR "/data/glimor.1 2>&1 >/dev/null | head -1");
+  EXPECT_EQ(warnings, "");
+  std::string text = ShellOutput("MANWIDTH=200 man -l " SOURCE_DIR "/data/glimor.1 2>/dev/null | grep -c VELOR_LIBRARY");
+  EXPECT_NE(text, "0");
+}
+
+TEST(Package, HasTheDebianLayoutAndDependencies) {
+  std::string deb = ShellOutput("ls " SOURCE_DIR "/build-deb/glimor_*.deb 2>/dev/null");
+  ASSERT_FALSE(deb.empty()) << "tools/package.sh made no package";
+  std::string contents = ShellOutput("dpkg-deb -c " + deb + " | awk '{print $6}' | tr '\\n' ' '");
+  for (const char* path : {"./usr/bin/glimor ", "./usr/share/tcltk/velor0.0/velor.tcl ",
+                           "./usr/share/applications/glimor.desktop ",
+                           "./usr/share/icons/hicolor/48x48/apps/glimor.png ",
+                           "./usr/share/man/man1/glimor.1 ", "./usr/share/doc/glimor/INSTALL "}) {
+    EXPECT_NE(contents.find(path), std::string::npos) << path << " missing from " << contents;
+  }
+  EXPECT_EQ(contents.find("./usr/library"), std::string::npos);
+  std::string depends = ShellOutput("dpkg-deb -f " + deb + " Depends");
+  EXPECT_NE(depends.find("libtcl8.6"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libtk8.6"), std::string::npos) << depends;
+
+  TempDir root;
+  ASSERT_EQ(Shell("dpkg-deb -x " + deb + " " + root.path()), 0);
+  std::string entry = root / "usr/share/applications/glimor.desktop";
+  EXPECT_EQ(Shell("desktop-file-validate " + entry), 0);
+  EXPECT_NE(Read(entry).find("\nExec=/usr/bin/glimor\n"), std::string::npos) << Read(entry);
+  EXPECT_EQ(ShellOutput("man --warnings -l " + root / "usr/share/man/man1/glimor.1" + " 2>&1 >/dev/null"), "");
+}
