@@ -6,12 +6,9 @@
 #include <string>
 
 #include "misc/misc.h"
+#include "tests/support/string_model.h"
 
 namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Reads the input front to back; past its end every read gives 0.
 struct Reader {
@@ -39,115 +36,83 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   String s;
-  std::string model;
-  long capacity = 1;
+  StringModel model;
   String other;
-  std::string otherModel;
-  auto grow = [&](size_t length) {
-    if (capacity <= static_cast<long>(length)) capacity = static_cast<long>(length) + 1;
-  };
-  while (in.at < in.size && model.size() < 3000) {
+  std::string otherText;
+  while (in.at < in.size && model.text().size() < 3000) {
     const char* before = s.Text();
-    long oldCapacity = capacity;
     uint8_t op = in.Byte() % 13;
     switch (op) {
       case 0: {
         std::string t = in.Text();
         s = t.c_str();
-        grow(t.size());
-        model = t;
+        model.Assign(t);
         break;
       }
       case 1:
         s = other;
-        grow(otherModel.size());
-        model = otherModel;
+        model.Assign(otherText);
         break;
       case 2: {
         std::string t = in.Text();
         int count = static_cast<int>(in.Byte()) - 8;
         s.Append(t.c_str(), count);
-        std::string added = count <= 0 ? "" : t.substr(0, static_cast<size_t>(count));
-        if (!added.empty()) grow(model.size() + added.size());
-        model += added;
+        model.Append(t, count);
         break;
       }
       case 3: {
-        size_t offset = model.empty() ? 0 : in.Byte() % (model.size() + 1);
+        size_t offset = in.Byte() % (model.text().size() + 1);
         int count = in.Byte();
-        std::string added = model.substr(offset, static_cast<size_t>(count));
+        std::string piece = model.text().substr(offset);
         s.Append(s.Text() + offset, count);
-        if (!added.empty()) grow(model.size() + added.size());
-        model += added;
+        model.Append(piece, count);
         break;
       }
       case 4:
         s.Append(s);
-        if (!model.empty()) grow(model.size() * 2);
-        model += model;
+        model.AppendSelf();
         break;
       case 5: {
-        size_t offset = model.empty() ? 0 : in.Byte() % (model.size() + 1);
+        size_t offset = in.Byte() % (model.text().size() + 1);
         s = s.Text() + offset;
-        model = model.substr(offset);
+        model.AssignSuffix(offset);
         break;
       }
       case 6:
         s.TrimLeft();
-        while (!model.empty() && IsSpace(model.front())) model.erase(0, 1);
+        model.TrimLeft();
         break;
       case 7:
         s.TrimRight();
-        while (!model.empty() && IsSpace(model.back())) model.pop_back();
+        model.TrimRight();
         break;
-      case 8: {
+      case 8:
         s.CollapseSpaces();
-        std::string collapsed;
-        for (char c : model) {
-          if (!IsSpace(c)) {
-            collapsed += c;
-          } else if (!collapsed.empty() && collapsed.back() != ' ') {
-            collapsed += ' ';
-          }
-        }
-        if (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
-        model = collapsed;
+        model.CollapseSpaces();
         break;
-      }
-      case 9: {
+      case 9:
         s.RemoveSpaces();
-        std::string kept;
-        for (char c : model) {
-          if (!IsSpace(c)) kept += c;
-        }
-        model = kept;
+        model.RemoveSpaces();
         break;
-      }
       case 10:
         s.ToLower();
-        for (char& c : model) {
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        }
+        model.ToLower();
         break;
       case 11:
         s.Empty();
-        capacity = 1;
-        model.clear();
+        model.Empty();
         break;
-      default: {
-        std::string t = in.Text();
-        other = t.c_str();
-        otherModel = t;
+      default:
+        otherText = in.Text();
+        other = otherText.c_str();
         s.Append(other);
-        if (!t.empty()) grow(model.size() + t.size());
-        model += t;
+        model.Append(otherText, static_cast<int>(otherText.size()));
         break;
-      }
     }
-    Check(s.Length() == static_cast<int>(model.size()));
-    Check(model.compare(s.Text()) == 0);
-    if (capacity == oldCapacity && op != 11) Check(s.Text() == before);
-    Check(Compare(s, String(model.c_str())) == 0);
+    Check(s.Length() == static_cast<int>(model.text().size()));
+    Check(model.text().compare(s.Text()) == 0);
+    if (model.reused()) Check(s.Text() == before);
+    Check(Compare(s, String(model.text().c_str())) == 0);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <new>
 
 #include <tcl.h>
 
@@ -25,17 +26,20 @@ __attribute__((constructor(101))) void NoteProcessStart() {
   processStartMicroseconds = MonotonicMicroseconds();
 }
 
+int32_t MonotonicClicks() {
+  return static_cast<int32_t>(static_cast<uint32_t>(MonotonicMicroseconds()));
+}
+
 }  // namespace
 
 // Evaluates a heap copy of `clock clicks` (the interpreter may write into
 // the text it evaluates) and reads the result's leading integer, whatever
-// the status; a failed evaluation's message thus reads as 0.
+// the status; a failed evaluation's message thus reads as 0. Without an
+// interpreter, or without memory for the copy, the monotonic clock answers.
 int32_t ClockClicks() {
-  if (zelInterp == nullptr) {
-    return static_cast<int32_t>(static_cast<uint32_t>(MonotonicMicroseconds()));
-  }
   static const char command[] = "clock clicks";
-  char* copy = new char[sizeof command];
+  char* copy = zelInterp == nullptr ? nullptr : new (std::nothrow) char[sizeof command];
+  if (copy == nullptr) return MonotonicClicks();
   std::memcpy(copy, command, sizeof command);
   Tcl_Eval(zelInterp, copy);
   delete[] copy;
@@ -55,7 +59,8 @@ void ProcessEvents(int idleOnly) {
   if (zelInterp == nullptr) return;
   const char* command = idleOnly ? "update idletasks" : "update";
   size_t size = std::strlen(command) + 1;
-  char* copy = new char[size];
+  char* copy = new (std::nothrow) char[size];
+  if (copy == nullptr) return;
   std::memcpy(copy, command, size);
   Tcl_Eval(zelInterp, copy);
   delete[] copy;

@@ -2,6 +2,7 @@
 #include "shell/interp_version.h"
 
 #include <cstring>
+#include <new>
 
 #include "misc/misc.h"
 
@@ -32,10 +33,12 @@ const char* SkipToken(const char* token) {
 // evaluation's status is deliberately not examined: whatever the result
 // holds is parsed.
 void ParseInterpVersion(Tcl_Interp* interp, InterpVersion* version) {
-  char* script = new char[sizeof kMarkUpPatchLevel];
-  std::memcpy(script, kMarkUpPatchLevel, sizeof kMarkUpPatchLevel);
-  Tcl_Eval(interp, script);
-  delete[] script;
+  char* script = new (std::nothrow) char[sizeof kMarkUpPatchLevel];
+  if (script != nullptr) {
+    std::memcpy(script, kMarkUpPatchLevel, sizeof kMarkUpPatchLevel);
+    Tcl_Eval(interp, script);
+    delete[] script;
+  }
   const char* text = Tcl_GetStringResult(interp);
 
   *version = InterpVersion{0, 0, 0, 0};

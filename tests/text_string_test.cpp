@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
+#include "tests/support/string_model.h"
 
 namespace {
 
 std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
-
-bool IsWhitespace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 }  // namespace
 
@@ -151,7 +148,7 @@ TEST(StringEdits, EveryByteValueIsClassifiedAsSpecified) {
     char text[] = {'a', static_cast<char>(value), 'b', '\0'};
     String removed(text);
     removed.RemoveSpaces();
-    bool space = IsWhitespace(static_cast<unsigned char>(value));
+    bool space = StringModel::IsSpace(static_cast<char>(value));
     EXPECT_EQ(removed.Length(), space ? 2 : 3) << "byte " << value;
     char edge[] = {static_cast<char>(value), '\0'};
     EXPECT_EQ(String(edge).Trim().Length(), space ? 0 : 1) << "byte " << value;
@@ -194,116 +191,83 @@ TEST(StringDifferential, RandomOperationSequencesMatchModel) {
     for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
     return text;
   };
-  auto isSpace = [](char c) { return IsWhitespace(static_cast<unsigned char>(c)); };
   for (int sequence = 0; sequence < 300; ++sequence) {
     String s;
-    std::string model;
-    long size = 1;
-    String other(randomText(8).c_str());
+    StringModel model;
+    std::string otherText = randomText(8);
+    String other(otherText.c_str());
     for (int step = 0; step < 60; ++step) {
       const char* before = s.Text();
-      long oldSize = size;
       int op = static_cast<int>(random() % 12);
-      auto grow = [&](size_t length) {
-        if (size <= static_cast<long>(length)) size = static_cast<long>(length) + 1;
-      };
       switch (op) {
         case 0: {
           std::string t = randomText(20);
           s = t.c_str();
-          grow(t.size());
-          model = t;
+          model.Assign(t);
           break;
         }
         case 1:
           s = other;
-          grow(static_cast<size_t>(other.Length()));
-          model = other.Text();
+          model.Assign(otherText);
           break;
         case 2: {
           std::string t = randomText(20);
           int count = static_cast<int>(random() % 25) - 2;
           s.Append(t.c_str(), count);
-          std::string added = count <= 0 ? "" : t.substr(0, static_cast<size_t>(count));
-          if (!added.empty()) grow(model.size() + added.size());
-          model += added;
+          model.Append(t, count);
           break;
         }
         case 3: {
-          size_t offset = model.empty() ? 0 : random() % (model.size() + 1);
+          size_t offset = random() % (model.text().size() + 1);
           int count = static_cast<int>(random() % 30);
-          std::string added = model.substr(offset, static_cast<size_t>(count));
+          std::string piece = model.text().substr(offset);
           s.Append(s.Text() + offset, count);
-          if (!added.empty()) grow(model.size() + added.size());
-          model += added;
+          model.Append(piece, count);
           break;
         }
         case 4:
           s.Append(s);
-          if (!model.empty()) grow(model.size() * 2);
-          model += model;
+          model.AppendSelf();
           break;
         case 5: {
-          size_t offset = model.empty() ? 0 : random() % (model.size() + 1);
+          size_t offset = random() % (model.text().size() + 1);
           s = s.Text() + offset;
-          model = model.substr(offset);
+          model.AssignSuffix(offset);
           break;
         }
         case 6:
           s.Trim();
-          while (!model.empty() && isSpace(model.back())) model.pop_back();
-          while (!model.empty() && isSpace(model.front())) model.erase(0, 1);
+          model.TrimRight();
+          model.TrimLeft();
           break;
-        case 7: {
+        case 7:
           s.CollapseSpaces();
-          std::string collapsed;
-          for (char c : model) {
-            if (!isSpace(c)) {
-              collapsed += c;
-            } else if (!collapsed.empty() && collapsed.back() != ' ') {
-              collapsed += ' ';
-            }
-          }
-          if (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
-          model = collapsed;
+          model.CollapseSpaces();
           break;
-        }
-        case 8: {
+        case 8:
           s.RemoveSpaces();
-          std::string kept;
-          for (char c : model) {
-            if (!isSpace(c)) kept += c;
-          }
-          model = kept;
+          model.RemoveSpaces();
           break;
-        }
         case 9:
           s.ToLower();
-          for (char& c : model) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-          }
+          model.ToLower();
           break;
         case 10:
           s.Empty();
-          size = 1;
-          model.clear();
+          model.Empty();
           break;
         default:
-          if (model.size() < 200) {
-            s.Append(other);
-            if (other.Length() > 0) grow(model.size() + static_cast<size_t>(other.Length()));
-            model += other.Text();
-          }
+          s.Append(other);
+          model.Append(otherText, static_cast<int>(otherText.size()));
           break;
       }
-      ASSERT_EQ(Bytes(s), model) << "sequence " << sequence << " step " << step << " op " << op;
-      if (size == oldSize && op != 10) {
+      ASSERT_EQ(Bytes(s), model.text()) << "sequence " << sequence << " step " << step << " op " << op;
+      if (model.reused()) {
         ASSERT_EQ(s.Text(), before) << "buffer moved although the text fit; op " << op;
       }
-      if (model.size() > 400) {
+      if (model.text().size() > 400) {
         s.Empty();
-        model.clear();
-        size = 1;
+        model.Empty();
       }
     }
   }

@@ -17,7 +17,11 @@ for corpus in fuzz/corpus/*/; do
   mkdir -p "$work" "$build/crashes/$name"
   cp -n "$corpus"* "$work"/ 2>/dev/null || true
   log="$build/fuzz_$name.log"
-  if "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+  # TkMessage writes a trace line to standard error for every message; the
+  # fuzzer's own report and the sanitizers' still come through.
+  quiet=()
+  [ "$name" = tk_message ] && quiet=(-close_fd_mask=2)
+  if "$build/bin/fuzz_$name" "${quiet[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$build/crashes/$name/" -timeout=10 -rss_limit_mb=4096 "$work" >"$log" 2>&1; then
     result=ok
   else
