@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "misc/message_report.h"
+#include "misc/char_rules.h"
 
 const ClassInfo Zel_AsciiPtr::classInfo("Zel_AsciiPtr", ZEL_MISC_MAINTAINER, "1.0.0",
                                         "19-Sep-1997");
@@ -12,10 +13,6 @@ const ClassInfo Zel_AsciiPtr::classInfo("Zel_AsciiPtr", ZEL_MISC_MAINTAINER, "1.
 namespace {
 
 const char kMethod[] = "PtrToAscii(const void* ptr,char* buf)";
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -48,7 +45,7 @@ void Zel_AsciiPtr::PtrToAscii(const void* ptr, char* buf) {
 // Digits beyond a pointer's width shift the first ones out: the value is
 // taken modulo 2 to the pointer's bit count.
 void* Zel_AsciiPtr::PtrFromAscii(const char* buf) {
-  while (IsSpace(*buf)) ++buf;
+  while (IsZelSpace(*buf)) ++buf;
   bool negative = false;
   if (*buf == '+' || *buf == '-') negative = *buf++ == '-';
   if (buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) buf += 2;

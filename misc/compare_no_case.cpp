@@ -12,13 +12,29 @@ int LowerSigned(char c) {
   return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
 }
 
-// Compares from the current position to the end; both loops meet here.
-int CompareTail(const char* a, const char* b) {
-  for (;; ++a, ++b) {
+// Compares up to count byte pairs, advancing both texts; returns true, with
+// the result, once the texts differ or end.
+bool CompareBytes(const char*& a, const char*& b, int count, int* result) {
+  for (int i = 0; i < count; ++i, ++a, ++b) {
     int x = LowerSigned(*a), y = LowerSigned(*b);
-    if (x != y) return x < y ? -1 : 1;
-    if (x == 0) return 0;
+    if (x != y) {
+      *result = x < y ? -1 : 1;
+      return true;
+    }
+    if (x == 0) {
+      *result = 0;
+      return true;
+    }
   }
+  return false;
+}
+
+// Compares from the current position to the end; the vector loops finish here.
+int CompareTail(const char* a, const char* b) {
+  int result = 0;
+  while (!CompareBytes(a, b, 64, &result)) {
+  }
+  return result;
 }
 
 // A block of kWidth bytes at p may be read when it does not cross into the
@@ -49,11 +65,8 @@ int CompareSse2(const char* a, const char* b) {
       b += 16;
     }
     // Near a page end: one byte at a time, then blocks again.
-    for (int i = 0; i < 16; ++i, ++a, ++b) {
-      int x = LowerSigned(*a), y = LowerSigned(*b);
-      if (x != y) return x < y ? -1 : 1;
-      if (x == 0) return 0;
-    }
+    int result;
+    if (CompareBytes(a, b, 16, &result)) return result;
   }
 }
 
@@ -82,11 +95,8 @@ __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
       a += 32;
       b += 32;
     }
-    for (int i = 0; i < 32; ++i, ++a, ++b) {
-      int x = LowerSigned(*a), y = LowerSigned(*b);
-      if (x != y) return x < y ? -1 : 1;
-      if (x == 0) return 0;
-    }
+    int result;
+    if (CompareBytes(a, b, 32, &result)) return result;
   }
 }
 

@@ -5,12 +5,10 @@
 #include <string>
 
 #include "misc/numeric.h"
+#include "misc/char_rules.h"
 
 namespace {
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The accepted form, as positions in the text.
@@ -26,7 +24,7 @@ struct NumberSpan {
 NumberSpan Scan(const char* text) {
   NumberSpan span;
   const char* p = text;
-  while (IsSpace(*p)) ++p;
+  while (IsZelSpace(*p)) ++p;
   span.sign = p;
   if (*p == '+' || *p == '-') span.negative = *p++ == '-';
   span.unsignedStart = p;

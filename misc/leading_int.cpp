@@ -1,17 +1,9 @@
 // Lenient decimal reading of interpreter results.
 #include "misc/leading_int.h"
-
-namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
-}  // namespace
+#include "misc/char_rules.h"
 
 int32_t ReadLeadingInt(const char* text) {
-  while (IsSpace(*text)) ++text;
+  while (IsZelSpace(*text)) ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
   uint32_t value = 0;

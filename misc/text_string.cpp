@@ -5,6 +5,7 @@
 #include <new>
 
 #include "misc/message_report.h"
+#include "misc/char_rules.h"
 
 const ClassInfo String::classInfo("String", ZEL_MISC_MAINTAINER, "1.0.0",
                                   "18-Mar-1997");
@@ -13,11 +14,6 @@ namespace {
 
 const char kNoMemory[] = "No memory";
 const char kFile[] = "misc";
-
-bool IsSpace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
 
 int32_t LengthOf(const char* text) {
   return static_cast<int32_t>(std::strlen(text));
@@ -164,7 +160,7 @@ String& String::Append(const char* text, int count) {
 
 String& String::TrimLeft() {
   const char* first = text_;
-  while (IsSpace(static_cast<unsigned char>(*first))) ++first;
+  while (IsZelSpace(*first)) ++first;
   if (first != text_) {
     std::memmove(text_, first, std::strlen(first) + 1);
   }
@@ -173,7 +169,7 @@ String& String::TrimLeft() {
 
 String& String::TrimRight() {
   int32_t end = Length();
-  while (end > 0 && IsSpace(static_cast<unsigned char>(text_[end - 1]))) --end;
+  while (end > 0 && IsZelSpace(text_[end - 1])) --end;
   text_[end] = '\0';
   return *this;
 }
@@ -188,7 +184,7 @@ String& String::CollapseSpaces() {
 String& String::RemoveSpaces() {
   char* write = text_;
   for (const char* read = text_; *read != '\0'; ++read) {
-    if (!IsSpace(static_cast<unsigned char>(*read))) *write++ = *read;
+    if (!IsZelSpace(*read)) *write++ = *read;
   }
   *write = '\0';
   return *this;
@@ -205,7 +201,7 @@ void CollapseSpaces(char* text) {
   char* write = text;
   bool afterBlank = true;  // set while nothing is written or a blank was last
   for (const char* read = text; *read != '\0'; ++read) {
-    if (!IsSpace(static_cast<unsigned char>(*read))) {
+    if (!IsZelSpace(*read)) {
       *write++ = *read;
       afterBlank = false;
     } else if (!afterBlank) {

@@ -27,31 +27,6 @@ std::string Read(const std::string& path) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-// Starts the program, waits for its main window, asks it for zel_library
-// and whether its icon was made, then quits it; returns what it answered.
-struct Answers {
-  bool window = false;
-  std::string library, icon;
-  ProcessResult run;
-};
-Answers StartAndAsk(const std::string& binary) {
-  Answers answers;
-  ProcessOptions options;
-  options.argv = {binary};
-  options.env = BaseEnvironment();
-  options.env["DISPLAY"] = TestDisplay();
-  options.whileRunning = [&](pid_t) {
-    if (WaitForWindow(TestDisplay(), "Glimor", 0).empty()) return true;
-    answers.window = true;
-    answers.library = AskGlimor(TestDisplay(), "set zel_library");
-    answers.icon = AskGlimor(TestDisplay(), "image names");
-    AskGlimor(TestDisplay(), "after 100 ZEL_Quit");
-    return false;
-  };
-  answers.run = RunProcess(options);
-  return answers;
-}
-
 }  // namespace
 
 TEST(Install, IntoATemporaryPrefixFindsTheInstalledLibrary) {
@@ -71,11 +46,11 @@ TEST(Install, IntoATemporaryPrefixFindsTheInstalledLibrary) {
   EXPECT_NE(Read(entry).find("\nExec=\"" + prefix + "/bin/glimor\"\n"), std::string::npos) << Read(entry);
   EXPECT_NE(Read(entry).find("\nStartupWMClass=Velor\n"), std::string::npos);
 
-  Answers answers = StartAndAsk(prefix + "/bin/glimor");
-  EXPECT_TRUE(answers.window) << answers.run.err;
-  EXPECT_EQ(answers.library, prefix + "/library") << "not the build tree's library";
-  EXPECT_NE(answers.icon.find("ZEL_GlimorIcon"), std::string::npos) << answers.icon;
-  EXPECT_EQ(answers.run.status, 0) << answers.run.err;
+  MainWindowAnswers started = StartAndAsk(prefix + "/bin/glimor", {"set zel_library", "image names"});
+  ASSERT_TRUE(started.window) << started.run.err;
+  EXPECT_EQ(started.answers[0], prefix + "/library") << "not the build tree's library";
+  EXPECT_NE(started.answers[1].find("ZEL_GlimorIcon"), std::string::npos) << started.answers[1];
+  EXPECT_EQ(started.run.status, 0) << started.run.err;
 }
 
 TEST(ManualPage, RendersWithoutWarnings) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,25 +22,12 @@ TEST(PackageInstall, StartsFindsItsLibraryAndRemovesCleanly) {
   ASSERT_EQ(std::system(("dpkg -i " + deb + " >/dev/null").c_str()), 0);
   std::string files = ShellOutput("dpkg -L glimor | tr '\\n' ' '");
 
-  std::string library;
-  bool window = false;
-  ProcessOptions options;
-  options.argv = {"/usr/bin/glimor"};
-  options.env = BaseEnvironment();
-  options.env["DISPLAY"] = TestDisplay();
-  options.whileRunning = [&](pid_t) {
-    if (WaitForWindow(TestDisplay(), "Glimor", 0).empty()) return true;
-    window = true;
-    library = AskGlimor(TestDisplay(), "set zel_library");
-    AskGlimor(TestDisplay(), "after 100 ZEL_Quit");
-    return false;
-  };
-  ProcessResult run = RunProcess(options);
+  MainWindowAnswers started = StartAndAsk("/usr/bin/glimor", {"set zel_library"});
 
   int purged = std::system("dpkg --purge glimor >/dev/null");
-  EXPECT_TRUE(window) << run.err;
-  EXPECT_EQ(library, "/usr/share/tcltk");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(started.window) << started.run.err;
+  EXPECT_EQ(started.answers, std::vector<std::string>{"/usr/share/tcltk"});
+  EXPECT_EQ(started.run.status, 0);
   ASSERT_EQ(purged, 0);
   std::istringstream paths(files);
   for (std::string path; paths >> path;) {

@@ -30,6 +30,26 @@ GlimorOutcome RunGlimor(const GlimorLaunch& launch) {
   return outcome;
 }
 
+MainWindowAnswers StartAndAsk(const std::string& binary,
+                              const std::vector<std::string>& commands) {
+  MainWindowAnswers result;
+  ProcessOptions options;
+  options.argv = {binary};
+  options.env = BaseEnvironment();
+  options.env["DISPLAY"] = TestDisplay();
+  options.whileRunning = [&](pid_t) {
+    if (WaitForWindow(TestDisplay(), "Glimor", 0).empty()) return true;
+    result.window = true;
+    for (const std::string& command : commands) {
+      result.answers.push_back(AskGlimor(TestDisplay(), command));
+    }
+    AskGlimor(TestDisplay(), "after 100 ZEL_Quit");
+    return false;
+  };
+  result.run = RunProcess(options);
+  return result;
+}
+
 std::string SystemLibraryParent() {
   return ShellOutput("echo 'puts [file dirname [info library]]' | tclsh8.6");
 }

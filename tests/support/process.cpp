@@ -104,7 +104,6 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       Drain(err[0], &result.err);
       break;
     }
-    if (reaped && (outOpen || errOpen) && elapsed > options.timeoutSeconds) break;
   }
   // Whatever the child left running in its group goes too.
   kill(-pid, SIGKILL);

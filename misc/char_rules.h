@@ -1,0 +1,7 @@
+// The support library's character rules (internal): whitespace is exactly
+// blank, tab, newline, vertical tab, form feed and carriage return.
+#pragma once
+
+inline bool IsZelSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
