@@ -14,6 +14,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "misc/misc.h"
+#include "misc/internal/reference_loops.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "misc/numeric.h"
+#include "misc/compare_no_case.h"
+#include "misc/internal/reference_loops.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "misc/message_report.h"
-#include "misc/char_rules.h"
+#include "misc/internal/char_rules.h"
+#include "misc/internal/maintainer.h"
 
 const ClassInfo Zel_AsciiPtr::classInfo("Zel_AsciiPtr", ZEL_MISC_MAINTAINER, "1.0.0",
                                         "19-Sep-1997");

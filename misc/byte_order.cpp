@@ -1,6 +1,7 @@
 // Byte-order reversal. The array swaps pick, once, the widest vector
 // shuffle the processor has (AVX2, else SSSE3, else plain 64-bit swaps).
 #include "misc/byte_order.h"
+#include "misc/internal/reference_loops.h"
 
 #include <immintrin.h>
 

@@ -22,7 +22,3 @@ void SwapPairs(char* bytes, int count);
 
 // Reverses each of count blocks of size bytes; size < 2 or count <= 0 does nothing.
 void ReverseBlocks(char* bytes, int size, int count);
-
-// The obvious loops that the vectorised array swaps are checked against.
-void SwapInt4ArrayPlain(int32_t* items, int count);
-void SwapDoubleArrayPlain(double* items, int count);

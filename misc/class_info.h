@@ -16,6 +16,3 @@ struct ClassInfo {
   const char* revision;
   const char* revisionDate;
 };
-
-// Maintainer text of the support library's own classes.
-#define ZEL_MISC_MAINTAINER "Glimor maintainers <glimor-maintainers@example.org>"

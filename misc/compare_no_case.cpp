@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "misc/numeric.h"
+#include "misc/compare_no_case.h"
+#include "misc/internal/reference_loops.h"
 
 namespace {
 

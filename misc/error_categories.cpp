@@ -1,5 +1,5 @@
 // The standard error texts of the framework, by category number.
-#include "misc/message_report.h"
+#include "misc/error_categories.h"
 
 const char* const ErrorCategoryMessages[12] = {
     "Array index out of bounds",

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "misc/numeric.h"
-#include "misc/char_rules.h"
+#include "misc/fortran_double.h"
+#include "misc/internal/reference_loops.h"
+#include "misc/internal/char_rules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Clock ticks and elapsed seconds.
+// Clock ticks of the shared interpreter and elapsed seconds.
 #include <time.h>
 
 #include <cstring>
@@ -6,8 +6,9 @@
 
 #include <tcl.h>
 
-#include "misc/interp_services.h"
-#include "misc/leading_int.h"
+#include "misc/interp_clock.h"
+#include "misc/internal/clock_rounding.h"
+#include "misc/internal/leading_int.h"
 #include "misc/shared_interp.h"
 
 namespace {
@@ -53,15 +54,4 @@ double RoundMillisecondsToSeconds(int32_t milliseconds) {
 double ElapsedSeconds() {
   int64_t elapsed = (MonotonicMicroseconds() - processStartMicroseconds) / 1000;
   return RoundMillisecondsToSeconds(static_cast<int32_t>(static_cast<uint32_t>(elapsed)));
-}
-
-void ProcessEvents(int idleOnly) {
-  if (zelInterp == nullptr) return;
-  const char* command = idleOnly ? "update idletasks" : "update";
-  size_t size = std::strlen(command) + 1;
-  char* copy = new (std::nothrow) char[size];
-  if (copy == nullptr) return;
-  std::memcpy(copy, command, size);
-  Tcl_Eval(zelInterp, copy);
-  delete[] copy;
 }

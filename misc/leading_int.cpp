@@ -1,6 +1,6 @@
 // Lenient decimal reading of interpreter results.
-#include "misc/leading_int.h"
-#include "misc/char_rules.h"
+#include "misc/internal/leading_int.h"
+#include "misc/internal/char_rules.h"
 
 int32_t ReadLeadingInt(const char* text) {
   while (IsZelSpace(*text)) ++text;

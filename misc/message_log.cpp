@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "misc/report_buffers.h"
+#include "misc/internal/report_buffers.h"
 
 namespace {
 

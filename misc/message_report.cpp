@@ -8,9 +8,9 @@
 
 #include <tcl.h>
 
-#include "misc/leading_int.h"
+#include "misc/internal/leading_int.h"
 #include "misc/message_log.h"
-#include "misc/report_buffers.h"
+#include "misc/internal/report_buffers.h"
 #include "misc/shared_interp.h"
 
 char messageBuffer[kReportBufferSize];

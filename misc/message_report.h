@@ -45,6 +45,3 @@ int ReportInfo(const char* format, ...) ZEL_PRINTF(1, 2);
 // interpreter with Tk, logs the command and returns -1, or, for a fatal
 // message, writes the log to standard error and exits with exitCode.
 int TkMessage(MessageType type, const char* message, int exitCode);
-
-// The standard error texts, indexed by error category 0 to 11.
-extern const char* const ErrorCategoryMessages[12];

@@ -1,7 +1,7 @@
 // Native file names through the shared interpreter, and opening by them.
 #include <tcl.h>
 
-#include "misc/interp_services.h"
+#include "misc/native_file.h"
 #include "misc/shared_interp.h"
 
 namespace {

@@ -4,9 +4,10 @@
 
 #include <tcl.h>
 
-#include "misc/interp_services.h"
+#include "misc/standalone_interp.h"
+#include "misc/interp_version.h"
 #include "misc/shared_interp.h"
-#include "misc/tcl_init_error.h"
+#include "misc/internal/tcl_init_error.h"
 
 namespace {
 
@@ -18,6 +19,16 @@ char addLibDirectory[] =
     "lappend auto_path [file join [file dirname [file dirname [file join [pwd] "
     "[info nameofexecutable]]]] lib glimor0.0]";
 
+// Fills zelInterpVersion from the interpreter library while it holds zeros,
+// so that ZelAlloc hands out blocks the interpreter can release: a block
+// from the runtime heap freed by the interpreter corrupts its allocator.
+void RecordLibraryVersion() {
+  if (CompareInterpVersion(&zelInterpVersion, 0, 0, 0, 0) != 0) return;
+  int major = 0, minor = 0, serial = 0, kind = 0;
+  Tcl_GetVersion(&major, &minor, &serial, &kind);
+  zelInterpVersion = InterpVersion{major, minor, kind, serial};
+}
+
 }  // namespace
 
 // Sets zelInterp and zelInterpNoTk before initialising the interpreter, so
@@ -28,6 +39,7 @@ void CreateStandaloneInterp(char* argv0) {
   Tcl_FindExecutable(argv0);
   zelInterp = Tcl_CreateInterp();
   zelInterpNoTk = 1;
+  RecordLibraryVersion();
   if (Tcl_Init(zelInterp) == TCL_ERROR) {
     Tcl_Panic(kTclInitErrorFormat, Tcl_GetStringResult(zelInterp));
   }

@@ -1,5 +1,5 @@
 // Text of the Tcl initialisation failure.
-#include "misc/tcl_init_error.h"
+#include "misc/internal/tcl_init_error.h"
 
 const char kTclInitErrorFormat[] =
     "Tcl initialization error:\n\n%s\n\nAs a workaround, set the environment "

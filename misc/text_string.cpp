@@ -5,7 +5,8 @@
 #include <new>
 
 #include "misc/message_report.h"
-#include "misc/char_rules.h"
+#include "misc/internal/char_rules.h"
+#include "misc/internal/maintainer.h"
 
 const ClassInfo String::classInfo("String", ZEL_MISC_MAINTAINER, "1.0.0",
                                   "18-Mar-1997");

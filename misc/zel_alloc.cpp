@@ -3,8 +3,8 @@
 
 #include <tcl.h>
 
-#include "misc/interp_services.h"
-#include "shell/interp_version.h"
+#include "misc/interp_version.h"
+#include "misc/zel_alloc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <tk.h>
 
-#include "misc/misc.h"
+#include "misc/internal/tcl_init_error.h"
 #include "shell/shell.h"
 
 namespace {

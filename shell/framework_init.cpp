@@ -1,7 +1,7 @@
 // Preparation of the Tk interpreter for the Velor framework.
 #include <cstdio>
 
-#include "misc/misc.h"
+#include "misc/shared_interp.h"
 #include "shell/shell.h"
 
 namespace {

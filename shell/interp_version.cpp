@@ -1,12 +1,10 @@
-// Parsing and comparison of the running interpreter's version.
+// Parsing the running interpreter's version from its patch level.
 #include "shell/interp_version.h"
 
 #include <cstring>
 #include <new>
 
-#include "misc/misc.h"
-
-InterpVersion zelInterpVersion = {0, 0, 0, 0};
+#include "misc/internal/leading_int.h"
 
 namespace {
 
@@ -57,16 +55,4 @@ void ParseInterpVersion(Tcl_Interp* interp, InterpVersion* version) {
   version->kind = *token == 'a' ? 0 : *token == 'b' ? 1 : 2;
   token = NextToken(SkipToken(token));
   if (token != nullptr) version->serial = ReadLeadingInt(token);
-}
-
-int CompareInterpVersion(const InterpVersion* version, int major, int minor,
-                         int kind, int serial) {
-  const int32_t mine[] = {version->major, version->minor, version->kind,
-                          version->serial};
-  const int32_t theirs[] = {major, minor, kind, serial};
-  for (int i = 0; i < 4; ++i) {
-    if (mine[i] < theirs[i]) return -1;
-    if (mine[i] > theirs[i]) return 1;
-  }
-  return 0;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
+#include "misc/internal/clock_rounding.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 

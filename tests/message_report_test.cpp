@@ -11,6 +11,7 @@
 #include <valgrind/valgrind.h>
 
 #include "misc/misc.h"
+#include "misc/internal/maintainer.h"
 #include "tests/support/child.h"
 
 namespace {

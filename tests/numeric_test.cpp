@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
+#include "misc/internal/reference_loops.h"
 #include "tests/support/child.h"
 
 namespace {

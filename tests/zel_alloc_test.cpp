@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
-#include "shell/interp_version.h"
 
 extern "C" {
 void* __real_malloc(size_t size);

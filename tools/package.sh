@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package into build-deb/: /usr/bin/glimor, the script
-# library in /usr/share/tcltk/velor0.0, desktop entry, icons, manual page and
-# documentation under /usr/share; dependencies from dpkg-shlibdeps.
+# Builds the Debian packages into build-deb/: glimor (/usr/bin/glimor, the
+# script library in /usr/share/tcltk/velor0.0, desktop entry, icons, manual
+# page and documentation under /usr/share; dependencies from dpkg-shlibdeps)
+# and libvelormisc-dev (headers under /usr/include/velor, the library, CMake
+# and pkg-config files under Debian's multiarch library directory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=build-deb BUILD_TYPE=Release bash tools/build.sh \
-  -DGLIMOR_DEBIAN_LAYOUT=ON -DGLIMOR_BUILD_TESTS=OFF -DGLIMOR_BUILD_BENCH=OFF >/dev/null
+  -DGLIMOR_DEBIAN_LAYOUT=ON -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" -DGLIMOR_BUILD_TESTS=OFF -DGLIMOR_BUILD_BENCH=OFF >/dev/null
 cd build-deb
-rm -f glimor_*.deb
+rm -f ./*.deb
 cpack -G DEB >/dev/null
-ls "$PWD"/glimor_*.deb
+ls "$PWD"/*.deb

@@ -1,6 +1,7 @@
-// Greatest common divisor and the seeded uniform random number.
-#include "misc/interp_services.h"
-#include "misc/numeric.h"
+// The seeded uniform random number generator.
+#include "misc/uniform_random.h"
+
+#include "misc/interp_clock.h"
 
 namespace {
 
@@ -13,16 +14,6 @@ uint32_t Draw() {
 }
 
 }  // namespace
-
-int GreatestCommonDivisor(int a, int b) {
-  int r = a % b;
-  while (r > 0) {
-    a = b;
-    b = r;
-    r = a % b;
-  }
-  return b;
-}
 
 // Uses the process-wide generator state and needs-seeding flag.
 double UniformRandom(uint32_t seed) {

@@ -1,0 +1,25 @@
+# Writes a linker dynamic list naming every global, non-weak symbol that the
+# archive defines. Usage: cmake -DNM=nm -DARCHIVE=lib.a -DOUTPUT=file -P export_list.cmake
+execute_process(COMMAND ${NM} -g --defined-only -P ${ARCHIVE}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${ARCHIVE}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(names)
+foreach(line IN LISTS lines)
+  # "name type value size"; T, D, B and R are strong definitions of code and data.
+  if(line MATCHES "^([^ ]+) [TDBR] ")
+    list(APPEND names "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+set(text "{\n")
+foreach(name IN LISTS names)
+  string(APPEND text "  ${name};\n")
+endforeach()
+string(APPEND text "};\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUTPUT}.tmp" "${OUTPUT}")
+file(REMOVE "${OUTPUT}.tmp")

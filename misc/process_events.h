@@ -1,0 +1,6 @@
+// Letting the shared interpreter handle its pending events.
+#pragma once
+
+// Lets the shared interpreter process pending events (only idle callbacks
+// when idleOnly is non-zero); does nothing without one.
+void ProcessEvents(int idleOnly);
