@@ -1,0 +1,69 @@
+// velordemo: a Tcl extension of the Velor framework. Loaded into glimor, its
+// reports appear in the script library's dialogs; loaded into tclsh, they
+// go to the message log and standard error.
+//
+//   velordemo::warn <message>       non-fatal report; returns the dialog's result
+//   velordemo::info <message>       informational report; the same
+//   velordemo::fatal <code> <message>   fatal report: ends the program
+//   velordemo::greeting <name>      "Hello, <name>!" built in a ZelAlloc block
+#include <cstdio>
+#include <cstring>
+
+#include <tcl.h>
+
+#include "misc/misc.h"
+
+namespace {
+
+int WrongArgs(Tcl_Interp* interp, Tcl_Obj* const objv[], const char* usage) {
+  Tcl_WrongNumArgs(interp, 1, objv, usage);
+  return TCL_ERROR;
+}
+
+// The message is passed as the argument of "%s", never as the format.
+int Warn(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 2) return WrongArgs(interp, objv, "message");
+  int result = ReportWarning("%s", Tcl_GetString(objv[1]));
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(result));
+  return TCL_OK;
+}
+
+int Info(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 2) return WrongArgs(interp, objv, "message");
+  int result = ReportInfo("%s", Tcl_GetString(objv[1]));
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(result));
+  return TCL_OK;
+}
+
+int Fatal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  int code = 0;
+  if (objc != 3) return WrongArgs(interp, objv, "code message");
+  if (Tcl_GetIntFromObj(interp, objv[1], &code) != TCL_OK) return TCL_ERROR;
+  ReportFatal(code, "%s", Tcl_GetString(objv[2]));
+}
+
+// A block from ZelAlloc goes back through ZelFree: the interpreter releases
+// the result with this procedure rather than with its own allocator.
+void FreeZelBlock(char* block) { ZelFree(block); }
+
+int Greeting(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 2) return WrongArgs(interp, objv, "name");
+  int length = 0;
+  const char* name = Tcl_GetStringFromObj(objv[1], &length);
+  unsigned int size = static_cast<unsigned int>(length) + sizeof "Hello, !";
+  char* text = static_cast<char*>(ZelAlloc(size));
+  if (text == nullptr) ReportFatal(1, "%s", "velordemo::greeting: no memory");
+  std::snprintf(text, size, "Hello, %s!", name);
+  Tcl_SetResult(interp, text, FreeZelBlock);
+  return TCL_OK;
+}
+
+}  // namespace
+
+extern "C" int Velordemo_Init(Tcl_Interp* interp) {
+  Tcl_CreateObjCommand(interp, "velordemo::warn", Warn, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "velordemo::info", Info, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "velordemo::fatal", Fatal, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "velordemo::greeting", Greeting, nullptr, nullptr);
+  return Tcl_PkgProvide(interp, "velordemo", "0.0.0");
+}

@@ -1,0 +1,266 @@
+// The support library as framework engineers get it: installed into a
+// prefix, consumed by out-of-tree projects (the examples and a probe
+// extension), loaded into the installed glimor and into a plain tclsh.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xserver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a shell command line; its standard error is kept apart.
+ProcessResult Sh(const std::string& command, double timeoutSeconds = 300) {
+  ProcessOptions options;
+  options.argv = {"/bin/sh", "-c", command};
+  options.env = BaseEnvironment();
+  options.timeoutSeconds = timeoutSeconds;
+  return RunProcess(options);
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+// Configures and builds an out-of-tree project against the prefix, with
+// warnings as errors; returns the build's output, or "FAILED: ..." text.
+std::string BuildConsumer(const std::string& source, const std::string& build,
+                          const std::string& prefix) {
+  ProcessResult run = Sh(CMAKE_COMMAND " -S " + Quote(source) + " -B " + Quote(build) +
+                         " -DCMAKE_PREFIX_PATH=" + Quote(prefix) +
+                         " '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND
+                         " --build " + Quote(build) + " 2>&1");
+  return run.exited && run.status == 0 ? run.out : "FAILED: " + run.out + run.err;
+}
+
+const char kNumbers[] = "1.5D2\n  -2.25d-1\n\nnot a number\n3\n";
+const char kNumbersOutput[] = "150\n-0.22500000000000001\n3\nsum 152.77500000000001 of 3 numbers, 1 bad lines\n";
+
+// Checks the example tool on kNumbers in a directory with a blank in its name.
+void ExpectToolReadsNumbers(const std::string& tool) {
+  TempDir data;
+  std::string dir = data / "two words";
+  WriteFile(dir + "/numbers.txt", kNumbers);
+  ProcessOptions options;
+  options.argv = {tool, dir, "numbers.txt"};
+  options.env = BaseEnvironment();  // no DISPLAY
+  ProcessResult run = RunProcess(options);
+  EXPECT_TRUE(run.exited) << run.err;
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.out, "reading " + dir + "/numbers.txt\n" + kNumbersOutput);
+  EXPECT_NE(run.err.find("ZEL_NonFatalError {line 4 of " + dir +
+                         "/numbers.txt holds no number: not a number} {} 0\n"),
+            std::string::npos)
+      << run.err;
+}
+
+// Tcl that loads the demo and both probes from the consumers' build trees,
+// prints what they see and ends with finish. A ZelAlloc block is handed to
+// the interpreter to free only where the version is known (inside glimor).
+std::string ExtensionScript(const std::string& examples, const std::string& probes,
+                            const std::string& finish, bool interpreterFrees = true) {
+  std::string script = "lappend auto_path {" + examples + "} {" + probes + "}\n" + R"tcl(
+package require velordemo
+package require probea
+probea::append "first line\n"
+package require probeb
+puts "a=[probea::state]"
+puts "b=[probeb::state]"
+puts "log=[string map {"\n" |} [probeb::log]]"
+puts "greeting=[velordemo::greeting {Ada "L" [x]}]"
+puts "patchlevel=[info patchlevel]"
+puts "warn=[velordemo::warn {a [b] $c "q" \} {x}}]"
+puts "info=[velordemo::info {hello $world}]"
+)tcl";
+  if (interpreterFrees) script += "puts \"dynamic=[probea::dynamic {block of text}]\"\n";
+  return script + "flush stdout\n" + finish + "\n";
+}
+
+// Returns the value printed as "key=value" on a line of its own.
+std::string Line(const std::string& output, const std::string& key) {
+  std::string text = "\n" + output;
+  size_t at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return "<missing " + key + ">";
+  at += key.size() + 2;
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+// The state list of a probe: {same interp} noTk {log address} major minor kind serial.
+std::string Field(const std::string& state, int index) {
+  size_t start = 0;
+  for (int i = 0; i < index; ++i) start = state.find(' ', start) + 1;
+  return state.substr(start, state.find(' ', start) - start);
+}
+
+class Sdk : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root = new TempDir;
+    prefix = *root / "prefix";
+    installed = Sh(CMAKE_COMMAND " --install " BUILD_DIR " --prefix " + Quote(prefix)).status == 0;
+    if (!installed) return;
+    examplesLog = BuildConsumer(SOURCE_DIR "/examples", *root / "examples", prefix);
+    probesLog = BuildConsumer(SOURCE_DIR "/tests/sdk", *root / "probes", prefix);
+  }
+  static void TearDownTestSuite() {
+    delete root;
+    root = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(installed) << "cmake --install failed";
+    ASSERT_EQ(examplesLog.rfind("FAILED", 0), std::string::npos) << examplesLog;
+    ASSERT_EQ(probesLog.rfind("FAILED", 0), std::string::npos) << probesLog;
+  }
+
+  static std::string Examples() { return *root / "examples"; }
+  static std::string Probes() { return *root / "probes"; }
+
+  // Runs the installed glimor with a script library whose start procedure
+  // evaluates body; the dialog procedures print their words.
+  static ProcessResult RunInGlimor(const std::string& body, const std::string& launcher = "") {
+    TempDir library;
+    WriteFile(library / "velor0.0/velor.tcl", R"tcl(
+proc ZEL_NonFatalError {message title code} { puts "dialog=warning|$message|$title|$code"; return 5 }
+proc ZEL_InfoDialog {message title kind} { puts "dialog=info|$message|$title|$kind"; return 6 }
+proc ZEL_FatalError {message title code} { puts "dialog=fatal|$message|$title|$code"; exit $code }
+set startScript [file join [file dirname [info script]] start.tcl]
+proc _ZEL_StartGui {} { uplevel #0 {source $startScript} }
+)tcl");
+    WriteFile(library / "velor0.0/start.tcl", body);
+    ProcessOptions options;
+    if (!launcher.empty()) options.argv = {"/bin/sh", "-c", launcher + " \"$0\"", prefix + "/bin/glimor"};
+    else options.argv = {prefix + "/bin/glimor"};
+    options.env = BaseEnvironment();
+    options.env["DISPLAY"] = TestDisplay();
+    options.env["VELOR_LIBRARY"] = library.path();
+    options.timeoutSeconds = 60;
+    return RunProcess(options);
+  }
+
+  static TempDir* root;
+  static std::string prefix;
+  static bool installed;
+  static std::string examplesLog;
+  static std::string probesLog;
+};
+
+TempDir* Sdk::root = nullptr;
+std::string Sdk::prefix;
+bool Sdk::installed = false;
+std::string Sdk::examplesLog;
+std::string Sdk::probesLog;
+
+}  // namespace
+
+TEST_F(Sdk, ConsumersBuildWithoutWarnings) {
+  EXPECT_EQ(examplesLog.find("warning"), std::string::npos) << examplesLog;
+  EXPECT_EQ(probesLog.find("warning"), std::string::npos) << probesLog;
+  EXPECT_TRUE(fs::exists(Examples() + "/velordemo/pkgIndex.tcl"));
+}
+
+TEST_F(Sdk, AskingForAnIncompatibleVersionIsRefused) {
+  TempDir project;
+  WriteFile(project / "CMakeLists.txt",
+            "cmake_minimum_required(VERSION 3.18)\nproject(p CXX)\n"
+            "find_package(VelorMisc 1.0 CONFIG REQUIRED)\n");
+  ProcessResult run = Sh(CMAKE_COMMAND " -S " + Quote(project.path()) + " -B " +
+                         Quote(project / "build") + " -DCMAKE_PREFIX_PATH=" + Quote(prefix));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("version: 0.0.0"), std::string::npos) << run.err;
+}
+
+TEST_F(Sdk, ToolRunsHeadlessWithoutTk) {
+  std::string tool = Examples() + "/read_doubles";
+  std::string libraries = Sh("ldd " + Quote(tool)).out;
+  EXPECT_EQ(libraries.find("libtk"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libX11"), std::string::npos) << libraries;
+  EXPECT_NE(libraries.find("libtcl8.6"), std::string::npos) << libraries;
+  ExpectToolReadsNumbers(tool);
+}
+
+TEST_F(Sdk, ToolBuildsWithThePkgConfigLine) {
+  std::string tool = *root / "read_doubles_pc";
+  ProcessResult build = Sh("PKG_CONFIG_PATH=" + Quote(prefix + "/" LIBDIR "/pkgconfig") +
+                           " && export PKG_CONFIG_PATH && g++ -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS
+                           " -o " + Quote(tool) + " " SOURCE_DIR "/examples/read_doubles.cpp"
+                           " $(pkg-config --cflags --libs velor-misc) 2>&1");
+  ASSERT_EQ(build.status, 0) << build.out << build.err;
+  EXPECT_EQ(build.out, "");
+  ExpectToolReadsNumbers(tool);
+}
+
+// Inside glimor every copy of the library binds to glimor's: the probes see
+// glimor's interpreter, one message log (the first probe's line survives
+// the second's loading), the version glimor recorded (a ZelAlloc block the
+// interpreter frees itself), and the reports reach the dialog procedures
+// word for word. The fatal report ends glimor with its code.
+TEST_F(Sdk, ExtensionInGlimorSharesItsState) {
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  ProcessResult run = RunInGlimor(ExtensionScript(Examples(), Probes(), "velordemo::fatal 9 {gone [now]}"));
+
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 9) << run.err;
+  std::string a = Line(run.out, "a"), b = Line(run.out, "b");
+  EXPECT_EQ(Field(a, 0), "1") << a;
+  EXPECT_EQ(Field(a, 1), "0") << a;
+  EXPECT_EQ(Field(a, 2), Field(b, 2)) << "two message logs: " << a << " / " << b;
+  EXPECT_EQ(a, b);
+  std::string patchlevel = Line(run.out, "patchlevel");
+  EXPECT_EQ(patchlevel.rfind(Field(a, 3) + "." + Field(a, 4) + ".", 0), 0u) << a << " / " << patchlevel;
+  EXPECT_EQ(Field(a, 5), "2") << a;
+  EXPECT_EQ(Line(run.out, "log"), "first line|");
+  EXPECT_EQ(Line(run.out, "dynamic"), "block of text");
+  EXPECT_EQ(Line(run.out, "greeting"), "Hello, Ada \"L\" [x]!");
+  EXPECT_EQ(Line(run.out, "warn"), "5");
+  EXPECT_EQ(Line(run.out, "info"), "6");
+  EXPECT_NE(run.out.find("\ndialog=warning|a [b] $c \"q\" \\} {x}||0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\ndialog=info|hello $world|Glimor Info|info\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\ndialog=fatal|gone [now]||9\n"), std::string::npos) << run.out;
+}
+
+// The same files in a plain tclsh: each copy has a state of its own, nothing
+// set zelInterp, so reports go to standard error and the log, and the fatal
+// report exits with its code.
+TEST_F(Sdk, ExtensionInTclshUsesItsOwnState) {
+  TempDir work;
+  WriteFile(work / "test.tcl", ExtensionScript(Examples(), Probes(), "velordemo::fatal 7 {gone}", false));
+  ProcessOptions options;
+  options.argv = {"/usr/bin/tclsh8.6", work / "test.tcl"};
+  options.env = BaseEnvironment();
+  if (std::string(SANITIZER_FLAGS) != "") {
+    // An instrumented module needs the sanitizer runtime loaded first.
+    options.env["LD_PRELOAD"] = ShellOutput("g++ -print-file-name=libasan.so") + " " +
+                                ShellOutput("g++ -print-file-name=libubsan.so");
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  }
+  ProcessResult run = RunProcess(options);
+
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 7) << run.out << run.err;
+  std::string a = Line(run.out, "a"), b = Line(run.out, "b");
+  EXPECT_EQ(Field(a, 0), "0") << a;
+  EXPECT_NE(Field(a, 2), Field(b, 2)) << "each module has its own log: " << a << " / " << b;
+  EXPECT_EQ(Line(run.out, "log"), "");
+  EXPECT_EQ(Line(run.out, "greeting"), "Hello, Ada \"L\" [x]!");
+  EXPECT_EQ(Line(run.out, "warn"), "-1");
+  EXPECT_NE(run.err.find("Inside TkMessage; zelInterp=(nil), zelInterpNoTk=0\n"), std::string::npos);
+  EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nZEL_FatalError gone {} 7\n\nFATAL ERROR\n"), std::string::npos) << run.err;
+}
+
+// Extensions loaded into glimor and a normal exit: no invalid access, no
+// double destruction of the shared state.
+TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  if (std::string(SANITIZER_FLAGS) != "") GTEST_SKIP() << "the sanitizer build checks this itself";
+  if (ShellOutput("command -v valgrind").empty()) GTEST_SKIP() << "valgrind is not installed";
+  ProcessResult run = RunInGlimor(ExtensionScript(Examples(), Probes(), "exit 0"),
+                                  "valgrind --quiet --error-exitcode=99 --leak-check=no");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Line(run.out, "log"), "first line|");
+}
