@@ -61,7 +61,7 @@ TEST(ManualPage, RendersWithoutWarnings) {
 }
 
 TEST(Package, HasTheDebianLayoutAndDependencies) {
-  std::string deb = ShellOutput("ls " SOURCE_DIR "/build-deb/glimor_*.deb 2>/dev/null");
+  std::string deb = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
   ASSERT_FALSE(deb.empty()) << "tools/package.sh made no package";
   std::string contents = ShellOutput("dpkg-deb -c " + deb + " | awk '{print $6}' | tr '\\n' ' '");
   for (const char* path : {"./usr/bin/glimor ", "./usr/share/tcltk/velor0.0/velor.tcl ",

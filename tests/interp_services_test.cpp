@@ -193,3 +193,39 @@ TEST(CreateStandaloneInterp, DoesNothingWhileAnInterpreterIsSet) {
   EXPECT_EQ(zelInterpNoTk, 0);
   Tcl_DeleteInterp(interp);
 }
+
+// The interpreter frees a result handed over with TCL_DYNAMIC with its own
+// allocator: a ZelAlloc block must come from it in a standalone program too.
+TEST(CreateStandaloneInterp, ZelAllocBlocksCanBeReleasedByTheInterpreter) {
+  ChildResult child = RunInChild([] {
+    char* early = static_cast<char*>(ZelAlloc(8));  // before: the runtime heap
+    ZelFree(early);
+    char argv0[] = TEST_BINARY;
+    CreateStandaloneInterp(argv0);
+    std::fprintf(stderr, "version %d.%d kind %d\n", zelInterpVersion.major, zelInterpVersion.minor,
+                 zelInterpVersion.kind);
+    for (int i = 0; i < 100; ++i) {
+      char* block = static_cast<char*>(ZelAlloc(64));
+      std::snprintf(block, 64, "result %d", i);
+      Tcl_SetResult(zelInterp, block, TCL_DYNAMIC);
+      Tcl_ResetResult(zelInterp);
+    }
+    std::fprintf(stderr, "released\n");
+    std::exit(0);
+  });
+  EXPECT_TRUE(child.exited) << child.err;
+  EXPECT_EQ(child.status, 0) << child.err;
+  EXPECT_NE(child.err.find("version " TCL_VERSION " kind 2\nreleased\n"), std::string::npos) << child.err;
+}
+
+TEST(CreateStandaloneInterp, KeepsAVersionRecordAlreadyFilled) {
+  ChildResult child = RunInChild([] {
+    zelInterpVersion = InterpVersion{7, 4, 2, 9};
+    char argv0[] = TEST_BINARY;
+    CreateStandaloneInterp(argv0);
+    std::fprintf(stderr, "%d.%d.%d.%d\n", zelInterpVersion.major, zelInterpVersion.minor,
+                 zelInterpVersion.kind, zelInterpVersion.serial);
+    std::exit(0);
+  });
+  EXPECT_EQ(child.err, "7.4.2.9\n");
+}

@@ -16,7 +16,7 @@
 TEST(PackageInstall, StartsFindsItsLibraryAndRemovesCleanly) {
   if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
   if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
-  std::string deb = ShellOutput("ls " SOURCE_DIR "/build-deb/glimor_*.deb 2>/dev/null");
+  std::string deb = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
   ASSERT_FALSE(deb.empty());
   std::system("dpkg --purge glimor >/dev/null 2>&1");
   ASSERT_EQ(std::system(("dpkg -i " + deb + " >/dev/null").c_str()), 0);

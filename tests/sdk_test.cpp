@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,12 @@ proc _ZEL_StartGui {} { uplevel #0 {source $startScript} }
     options.env = BaseEnvironment();
     options.env["DISPLAY"] = TestDisplay();
     options.env["VELOR_LIBRARY"] = library.path();
+    if (std::string(SANITIZER_FLAGS) != "") {
+      // Each extension holds an interposed copy of the library's globals,
+      // which AddressSanitizer registers too; level 1 still reports copies
+      // whose sizes differ.
+      options.env["ASAN_OPTIONS"] += ":detect_odr_violation=1";
+    }
     options.timeoutSeconds = 60;
     return RunProcess(options);
   }
@@ -263,4 +270,37 @@ TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Line(run.out, "log"), "first line|");
+}
+
+// The developers' package holds the SDK under /usr (library files in the
+// multiarch directory, no internal header) and is enough to build the
+// examples; glimor's own package carries no header.
+TEST(Package, DeveloperPackageBuildsTheExamples) {
+  std::string dev = ShellOutput("ls " BUILD_DIR "/deb/libvelormisc-dev_*.deb 2>/dev/null");
+  std::string glimor = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
+  ASSERT_FALSE(dev.empty() || glimor.empty()) << "tools/package.sh made no packages";
+  std::string multiarch = ShellOutput("dpkg-architecture -qDEB_HOST_MULTIARCH");
+  std::string contents = Sh("dpkg-deb -c " + dev + " | awk '{print $6}'").out;
+  std::string lib = "./usr/lib/" + multiarch;
+  std::vector<std::string> files = {"./usr/include/velor/misc/misc.h",
+                                    "./usr/include/velor/misc/text_string.h",
+                                    lib + "/libvelormisc.a",
+                                    lib + "/cmake/VelorMisc/VelorMiscConfig.cmake",
+                                    lib + "/cmake/VelorMisc/VelorMiscConfigVersion.cmake",
+                                    lib + "/pkgconfig/velor-misc.pc"};
+  for (const std::string& path : files) {
+    EXPECT_NE(contents.find(path + "\n"), std::string::npos) << path << " missing from\n" << contents;
+  }
+  EXPECT_EQ(contents.find("internal"), std::string::npos) << contents;
+  EXPECT_EQ(Sh("dpkg-deb -c " + glimor).out.find("/usr/include"), std::string::npos);
+  EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
+  EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),
+            ShellOutput("dpkg-deb -f " + glimor + " Package") + " (= " +
+                ShellOutput("dpkg-deb -f " + glimor + " Version") + ")");
+
+  TempDir root;
+  ASSERT_EQ(Sh("dpkg-deb -x " + dev + " " + Quote(root.path())).status, 0);
+  std::string log = BuildConsumer(SOURCE_DIR "/examples", root / "examples", root / "usr");
+  ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
+  ExpectToolReadsNumbers(root / "examples/read_doubles");
 }
