@@ -1,4 +1,6 @@
 // Numbers written with a Fortran exponent letter (d or D), read exactly.
+#include <locale.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -66,13 +68,21 @@ const char* CopyWithE(const NumberSpan& span, const char* start, char* small, si
   return out;
 }
 
+// strtod in the C locale: a program's numeric locale (a decimal comma)
+// must not change what a number reads as.
+double StrtodC(const char* text) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return strtod_l(text, nullptr, c);
+}
+
 }  // namespace
 
 // Scans the accepted form itself and converts only that span with
 // std::from_chars, which rounds correctly and, unlike strtod, reads no
 // hexadecimal, infinity or not-a-number forms. A D exponent needs a copy of
 // the span with 'e' (on the stack for up to 255 characters); out-of-range
-// values take strtod's results (infinity, or the rounded tiny value).
+// values take strtod's results in the C locale (infinity, or the rounded
+// tiny value).
 double ParseFortranDouble(const char* text) {
   NumberSpan span = Scan(text);
   if (!span.hasDigits) return 0.0;
@@ -88,7 +98,7 @@ double ParseFortranDouble(const char* text) {
   std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     const char* copy = CopyWithE(span, span.unsignedStart, small, sizeof small, &large);
-    value = std::strtod(copy, nullptr);
+    value = StrtodC(copy);
   }
   return span.negative ? -value : value;
 }
@@ -98,5 +108,5 @@ double ParseFortranDoublePlain(const char* text) {
   if (!span.hasDigits) return 0.0;
   std::string copy(span.sign, static_cast<size_t>(span.end - span.sign));
   if (span.exponentLetter != nullptr) copy[static_cast<size_t>(span.exponentLetter - span.sign)] = 'e';
-  return std::strtod(copy.c_str(), nullptr);
+  return StrtodC(copy.c_str());
 }

@@ -31,9 +31,9 @@ char commandBuffer[kReportBufferSize];
 // Room for one quoted word: quoting at most doubles a text, plus braces.
 char quoteScratch[2 * kReportBufferSize + 8];
 
-// Set while the fallback path works on the log: the command being added
-// (empty once it is in), so that a report made by a failed allocation there
-// can still show it.
+// Set while the fallback path works on the log: the line being added (the
+// command and its newline; empty once it is in), so that a report made by a
+// failed allocation there can still show it.
 const char* commandBeingLogged = nullptr;
 
 // Appends src[0, length) to out at *used as one list element quoted by the
@@ -116,10 +116,7 @@ int ReportWhileLogGrows(MessageType type, const char* message, int exitCode) {
   BuildCommand(type, message, exitCode, command);
   std::fprintf(stderr, kTrace, static_cast<void*>(zelInterp), zelInterpNoTk);
   std::fputs(MessageLog().Text(), stderr);
-  if (*commandBeingLogged != '\0') {
-    std::fputs(commandBeingLogged, stderr);
-    std::fputs("\n", stderr);
-  }
+  std::fputs(commandBeingLogged, stderr);
   std::fputs(command, stderr);
   std::fputs("\n", stderr);
   if (type == kFatalMessage) {
@@ -160,8 +157,15 @@ int TkMessage(MessageType type, const char* message, int exitCode) {
     return ReadLeadingInt(result);
   }
 
-  commandBeingLogged = commandBuffer;
-  MessageLog().Append(commandBuffer, kReportBufferSize).Append("\n", 1);
+  // The command and its newline go in with one append: a failed growth
+  // then leaves the log without any part of the line.
+  static char logLine[kReportBufferSize + 1];
+  size_t length = std::strlen(commandBuffer);
+  std::memcpy(logLine, commandBuffer, length);
+  logLine[length] = '\n';
+  logLine[length + 1] = '\0';
+  commandBeingLogged = logLine;
+  MessageLog().Append(logLine, kReportBufferSize + 1);
   if (type != kFatalMessage) {
     commandBeingLogged = nullptr;
     return -1;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "misc/misc.h"
 #include "misc/internal/reference_loops.h"
 #include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -133,6 +135,42 @@ TEST(ParseFortranDouble, WorkedExamples) {
   }
   EXPECT_TRUE(std::signbit(ParseFortranDouble("-0.0d0")));
   EXPECT_EQ(Bits(ParseFortranDouble("4.9406564584124654d-324")), 1u);
+}
+
+// A program may set a numeric locale with a decimal comma after Tcl's
+// start-up reset it to C; no number may read differently then. The locale
+// is compiled into a private directory when the system has none.
+const char* const kLocaleTexts[] = {"1.5d400", "1.5D-400", "2.5d-310", "1.5d308", "1.2d+2"};
+
+TEST(ParseFortranDouble, DoesNotDependOnTheNumericLocale) {
+  TempDir locales;
+  bool made = std::system(("localedef -i de_DE -f UTF-8 " + locales / "de_DE.UTF-8" +
+                           " >/dev/null 2>&1").c_str()) == 0;
+  std::string path = made ? locales.path() : "";
+  ChildResult child = RunInChild([&] {
+    if (!path.empty()) setenv("LOCPATH", path.c_str(), 1);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr ||
+        std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
+      std::fprintf(stderr, "no comma locale");
+      return;
+    }
+    for (const char* text : kLocaleTexts) {
+      std::fprintf(stderr, "%s %016llx %016llx\n", text,
+                   static_cast<unsigned long long>(Bits(ParseFortranDouble(text))),
+                   static_cast<unsigned long long>(Bits(ParseFortranDoublePlain(text))));
+    }
+  });
+  if (child.err == "no comma locale") GTEST_SKIP() << "no de_DE locale could be made";
+  std::string expected;
+  for (const char* text : kLocaleTexts) {
+    char line[128];
+    unsigned long long bits = Bits(std::strtod(std::string(text).replace(3, 1, "e").c_str(), nullptr));
+    std::snprintf(line, sizeof line, "%s %016llx %016llx\n", text, bits, bits);
+    expected += line;
+  }
+  EXPECT_EQ(child.err, expected);
+  EXPECT_EQ(ParseFortranDouble("1.5d400"), HUGE_VAL);
+  EXPECT_EQ(ParseFortranDouble("1.5d-400"), 0.0);
 }
 
 TEST(ParseFortranDouble, LongTextsAndTheirCopies) {

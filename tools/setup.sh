@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
   gfortran valgrind clang libclang-rt-14-dev
-  desktop-file-utils man-db dpkg-dev
+  desktop-file-utils man-db dpkg-dev locales
 )
 
 missing=()
