@@ -19,6 +19,8 @@ endif()
 file(READ "${GLIMOR_DESKTOP_TEMPLATE}" entry)
 string(REPLACE "@GLIMOR_COMMAND@" "${command}" entry "${entry}")
 string(REPLACE "@GLIMOR_EXEC@" "${exec}" entry "${entry}")
-file(WRITE "${GLIMOR_DESKTOP_WORK}/glimor.desktop" "${entry}")
+# A work file of its own per destination: installs may run side by side.
+string(MD5 tag "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+file(WRITE "${GLIMOR_DESKTOP_WORK}/${tag}/glimor.desktop" "${entry}")
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
-     FILES "${GLIMOR_DESKTOP_WORK}/glimor.desktop")
+     FILES "${GLIMOR_DESKTOP_WORK}/${tag}/glimor.desktop")

@@ -12,5 +12,8 @@ set(prefix "${prefix_escaped}")
 set(libdir_plain "${libdir}")
 set(libdir "${libdir_escaped}")
 set(includedir "${includedir_escaped}")
-configure_file("${VELOR_PC_TEMPLATE}" "${VELOR_PC_WORK}/velor-misc.pc" @ONLY)
-file(INSTALL DESTINATION "${libdir_plain}/pkgconfig" TYPE FILE FILES "${VELOR_PC_WORK}/velor-misc.pc")
+# A work file of its own per destination: installs may run side by side.
+string(MD5 tag "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+configure_file("${VELOR_PC_TEMPLATE}" "${VELOR_PC_WORK}/${tag}/velor-misc.pc" @ONLY)
+file(INSTALL DESTINATION "${libdir_plain}/pkgconfig" TYPE FILE
+     FILES "${VELOR_PC_WORK}/${tag}/velor-misc.pc")
