@@ -20,9 +20,6 @@ const char kInterfaceError[] = "Unable to create user interface:\n\n%s";
 
 char startCommand[1024];
 
-// The interpreter whose start-up is under way; null once it has completed.
-Tcl_Interp* startingInterp = nullptr;
-
 }  // namespace
 
 // Installs PanicHandler, then initialises Tcl, the Tk 4.2 patch, Tk, the
@@ -31,7 +28,7 @@ Tcl_Interp* startingInterp = nullptr;
 // text as the one argument of a fixed format. Tcl_Init, Tk_Init and
 // FrameworkInit fail only on TCL_ERROR; the other two on any status but OK.
 int AppInit(Tcl_Interp* interp) {
-  startingInterp = interp;
+  NoteApplicationInterp(interp);
   Tcl_SetPanicProc(PanicHandler);
   if (Tcl_Init(interp) == TCL_ERROR) {
     Tcl_Panic(kTclInitErrorFormat, Tcl_GetStringResult(interp));
@@ -42,6 +39,7 @@ int AppInit(Tcl_Interp* interp) {
   if (Tk_Init(interp) == TCL_ERROR) {
     Tcl_Panic(kTkInitError, Tcl_GetStringResult(interp));
   }
+  NoteWindowManager(interp);
   Tcl_StaticPackage(interp, "Tk", Tk_Init, nullptr);
   if (FrameworkInit(interp) == TCL_ERROR) {
     Tcl_Panic(kFrameworkError, Tcl_GetStringResult(interp));
@@ -50,22 +48,6 @@ int AppInit(Tcl_Interp* interp) {
   if (Tcl_GlobalEval(interp, startCommand) != TCL_OK) {
     Tcl_Panic(kInterfaceError, Tcl_GetStringResult(interp));
   }
-  startingInterp = nullptr;
+  NoteStartupComplete();
   return TCL_OK;
-}
-
-// A failed start must show the error box alone: the main window that Tk_Init
-// made (and that the box's event loop would otherwise map) is withdrawn.
-void WithdrawUnfinishedMainWindow() {
-  if (startingInterp == nullptr) return;
-  Tcl_Interp* interp = startingInterp;
-  startingInterp = nullptr;
-  Tcl_CmdInfo wm;
-  if (Tcl_GetCommandInfo(interp, "wm", &wm) == 0) return;
-  Tcl_Obj* words[] = {Tcl_NewStringObj("wm", -1),
-                      Tcl_NewStringObj("withdraw", -1),
-                      Tcl_NewStringObj(".", -1)};
-  for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
-  Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
-  for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
 }

@@ -14,22 +14,18 @@ namespace {
 
 Tcl_Interp* boxInterp = nullptr;
 
-// Keeps the box modal to the whole program: pointer and key events for
-// windows of any other Tk interpreter in the process (the application's own
-// windows) are dropped while the box is shown; everything else, redrawing
-// included, goes through.
-Tk_RestrictAction OnlyBoxInput(ClientData, XEvent* event) {
-  switch (event->type) {
-    case KeyPress:
-    case KeyRelease:
-    case ButtonPress:
-    case ButtonRelease:
-    case MotionNotify:
-    case EnterNotify:
-    case LeaveNotify:
-      break;
-    default:
-      return TK_PROCESS_EVENT;
+// Keeps the box modal to the whole program and the rest of it still: every
+// event for a window of any other Tk interpreter in the process (input,
+// window-manager messages, send requests arriving on the communication
+// window) is dropped while the box is shown. The box's own windows, and
+// windows Tk does not know, get theirs. Selection traffic always passes:
+// the clipboard's window belongs to whichever interpreter first used it,
+// and Tk answers requests for it in C (a script handler of a silenced
+// interpreter is refused).
+Tk_RestrictAction OnlyBoxEvents(ClientData, XEvent* event) {
+  if (event->type == SelectionRequest || event->type == SelectionClear ||
+      event->type == SelectionNotify) {
+    return TK_PROCESS_EVENT;
   }
   Tk_Window window = Tk_IdToWindow(event->xany.display, event->xany.window);
   if (window != nullptr && Tk_Interp(window) != boxInterp) {
@@ -62,7 +58,7 @@ bool ShowPanicBox(const char* title, const char* text) {
   if (Evaluate(boxInterp, PanicBoxScript) != TCL_OK) return false;
 
   ClientData previous = nullptr;
-  Tk_RestrictEvents(OnlyBoxInput, nullptr, &previous);
+  Tk_RestrictEvents(OnlyBoxEvents, nullptr, &previous);
   Tcl_Obj* words[] = {Tcl_NewStringObj("ZEL_PanicBox", -1),
                       Tcl_NewStringObj(title, -1), Tcl_NewStringObj(text, -1)};
   for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);

@@ -27,9 +27,9 @@ void WriteAll(int fd, const char* data, size_t length) {
 }  // namespace
 
 // Formats the message into a 4096-byte buffer (cut to 4095 characters),
-// writes it and a newline to standard error, shows it in the error box when
-// an X display can be opened, and ends the process with status 1 without
-// running exit handlers. A panic raised while the box is being shown writes
+// writes it and a newline to standard error, stops the application's
+// scripts, shows the text in the error box when an X display can be opened,
+// and ends the process with status 1 without running exit handlers. A panic raised while the box is being shown writes
 // its text and exits at once, so the route never recurses.
 void PanicHandler(const char* format, ...) {
   char text[4096];
@@ -42,7 +42,7 @@ void PanicHandler(const char* format, ...) {
   WriteAll(STDERR_FILENO, "\n", 1);
   if (!boxShowing) {
     boxShowing = 1;
-    WithdrawUnfinishedMainWindow();
+    SilenceApplication();
     ShowPanicBox(kBoxTitle, text);
   }
   ExitImmediately(1);

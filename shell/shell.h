@@ -16,9 +16,22 @@ int AppInit(Tcl_Interp* interp);
 // and ends the process with status 1; never returns.
 [[noreturn]] void PanicHandler(const char* format, ...);
 
-// Withdraws the main window of an interpreter whose start-up has not
-// completed, so that a failed start shows the error box alone.
-void WithdrawUnfinishedMainWindow();
+// Notes the interpreter that start-up runs in and the built-in commands the
+// panic route will call in it directly; called before any script runs.
+void NoteApplicationInterp(Tcl_Interp* interp);
+
+// Notes Tk's wm command, once Tk_Init has made it.
+void NoteWindowManager(Tcl_Interp* interp);
+
+// Marks the start-up as complete: a later panic leaves the main window shown.
+void NoteStartupComplete();
+
+// Ends every script activity of the application's interpreters for good:
+// withdraws the main window of an unfinished start-up, refuses further
+// evaluations in the interpreter and its children, cancels their timers and
+// idle callbacks, drops their channel handlers, and removes Tcl's standard
+// error channel. Called once, when a panic begins.
+void SilenceApplication();
 
 // Sets the framework's variables, records the interpreter as zelInterp, fills
 // zelInterpVersion and evaluates the bootstrap texts; returns TCL_OK, or
