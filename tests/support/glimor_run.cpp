@@ -2,6 +2,7 @@
 #include "tests/support/glimor_run.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include "tests/support/xserver.h"
 
@@ -21,13 +22,20 @@ GlimorOutcome RunGlimor(const GlimorLaunch& launch) {
       std::string id = WaitForWindow(display, "Message from Glimor", 0);
       if (id.empty()) return true;
       outcome.boxShown = true;
-      outcome.aliveWithBox = kill(pid, 0) == 0;
-      PressKey(display, "Return");
+      if (launch.whileBoxShown) launch.whileBoxShown(pid, id);
+      outcome.aliveWithBox = StillRunning(pid);
+      PressKey(display, "Return", id);
       return false;
     };
   }
   static_cast<ProcessResult&>(outcome) = RunProcess(options);
   return outcome;
+}
+
+bool StillRunning(pid_t pid) {
+  siginfo_t info = {};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
 }
 
 MainWindowAnswers StartAndAsk(const std::string& binary,

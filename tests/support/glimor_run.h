@@ -1,6 +1,9 @@
 // Starting glimor under the test X server and dismissing its error box.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,15 +18,21 @@ struct GlimorLaunch {
   std::string input;
   bool withDisplay = true;
   double timeoutSeconds = 30;
+  // Called once the error box shows, with glimor's pid and the box's X id,
+  // before the box is dismissed with Return.
+  std::function<void(pid_t, const std::string&)> whileBoxShown;
 };
 
 struct GlimorOutcome : ProcessResult {
   bool boxShown = false;        // the "Message from Glimor" box appeared
-  bool aliveWithBox = false;    // and the process was waiting on it
+  bool aliveWithBox = false;    // and the process was waiting on it (after whileBoxShown)
 };
 
-// Runs glimor; when its error box appears, checks that the process is still
-// running and presses Return in the box.
+// Returns true while the process has not ended (a zombie counts as ended).
+bool StillRunning(pid_t pid);
+
+// Runs glimor; when its error box appears, runs whileBoxShown, checks that
+// the process is still running and presses Return in the box.
 GlimorOutcome RunGlimor(const GlimorLaunch& launch);
 
 struct MainWindowAnswers {

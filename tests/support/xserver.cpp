@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "tests/support/process.h"
@@ -81,7 +82,7 @@ void PressKey(const std::string& display, const std::string& key,
               const std::string& window) {
   std::string command = "DISPLAY=" + display + " xdotool ";
   if (!window.empty()) command += "windowfocus --sync " + window + " ";
-  command += "key " + key;
+  command += "key " + key + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return;
 }
 
@@ -91,17 +92,38 @@ bool SaveScreenshot(const std::string& display, const std::string& path) {
   return std::system(command.c_str()) == 0;
 }
 
-std::string AskGlimor(const std::string& display, const std::string& command) {
+namespace {
+
+// Runs a withdrawn wish on the display with the script; returns its output.
+std::string RunWish(const std::string& display, const std::string& script,
+                    const std::map<std::string, std::string>& variables) {
   ProcessOptions options;
   options.argv = {"/usr/bin/wish8.6"};
   options.env = BaseEnvironment();
   options.env["DISPLAY"] = display;
-  options.env["GLIMOR_TEST_COMMAND"] = command;
-  options.input =
-      "wm withdraw .\n"
-      "if {[catch {send velor $env(GLIMOR_TEST_COMMAND)} result]} {set result \"ERROR: $result\"}\n"
-      "puts -nonewline $result\n"
-      "exit\n";
+  options.env.insert(variables.begin(), variables.end());
+  options.input = "wm withdraw .\n" + script + "\nexit\n";
   options.timeoutSeconds = 20;
   return RunProcess(options).out;
+}
+
+}  // namespace
+
+void SendAsync(const std::string& display, const std::string& app, const std::string& command) {
+  RunWish(display, "catch {send -async $env(GLIMOR_TEST_APP) $env(GLIMOR_TEST_COMMAND)}",
+          {{"GLIMOR_TEST_APP", app}, {"GLIMOR_TEST_COMMAND", command}});
+}
+
+std::string ReadSelection(const std::string& display, const std::string& selection) {
+  return RunWish(display,
+                 "if {[catch {selection get -selection $env(GLIMOR_TEST_SELECTION)} result]} "
+                 "{set result \"ERROR: $result\"}\nputs -nonewline $result",
+                 {{"GLIMOR_TEST_SELECTION", selection}});
+}
+
+std::string AskGlimor(const std::string& display, const std::string& command) {
+  return RunWish(display,
+                 "if {[catch {send velor $env(GLIMOR_TEST_COMMAND)} result]} "
+                 "{set result \"ERROR: $result\"}\nputs -nonewline $result",
+                 {{"GLIMOR_TEST_COMMAND", command}});
 }

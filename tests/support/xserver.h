@@ -23,5 +23,13 @@ void PressKey(const std::string& display, const std::string& key,
 // or "ERROR: message".
 std::string AskGlimor(const std::string& display, const std::string& command);
 
+// Hands the Tcl command to the Tk application named app on the display
+// (send -async) and returns without waiting for it to run.
+void SendAsync(const std::string& display, const std::string& app, const std::string& command);
+
+// Returns the text of the display's CLIPBOARD (or PRIMARY) selection, or
+// "ERROR: message".
+std::string ReadSelection(const std::string& display, const std::string& selection);
+
 // Saves a picture of the whole screen as a PNG file; returns true on success.
 bool SaveScreenshot(const std::string& display, const std::string& path);
