@@ -1,12 +1,17 @@
 // FrameworkInit, the bootstrap texts and the interpreter version, in process
 // with a real Tcl interpreter.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
 #include "shell/shell.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -192,5 +197,74 @@ TEST(Tk42CompatScript, SetsTkLibraryOnlyUnderTcl76WithoutOne) {
     ASSERT_EQ(Tcl_Eval(interp.get(), Tk42CompatScript), TCL_OK) << c.version;
     EXPECT_EQ(interp.Eval("if {[info exists tk_library]} {set tk_library}"), c.expected)
         << c.version;
+  }
+}
+
+// The search procedures over fake directory trees, as the start-up runs
+// them: which directories are candidates, in which order. The program sits
+// in R/inst/bin, so P is R/inst; zel_library, when set, is R/z/y/lib (its
+// candidate 6 is R/z/velor/library); Tk's library is R/tk/lib/tk8.6 and
+// Tcl's R/tcl/tcl8.6. Unreadable directories have no read permission; as
+// root the procedures run as nobody, whom such permissions stop.
+TEST(ListLibraryCandidates, OnlyExistingReadableDirectoriesInSearchOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> present, unreadable;
+    std::string env, zelLibrary;  // relative to R; empty: unset
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"all eight present",
+       {"env", "z/y/lib", "inst/library", "velor/library", "z/velor/library", "tk/lib", "tcl"}, {},
+       "env", "z/y/lib",
+       {"env", "z/y/lib", "inst/library", "velor/library", "z/velor/library", "tk/lib", "tcl"}},
+      {"unreadable and missing ones dropped",
+       {"z/y/lib", "tk/lib", "tcl"}, {"env", "inst/library", "z/velor/library"},
+       "env", "z/y/lib",
+       {"z/y/lib", "tk/lib", "tcl"}},
+      {"no variables set",
+       {"inst/library", "velor/library", "z/velor/library", "tk/lib", "tcl"}, {},
+       "", "",
+       {"inst/library", "velor/library", "tk/lib", "tcl"}},
+      {"one directory named three ways is listed once",
+       {"inst/library", "velor/library", "tk/lib", "tcl"}, {},
+       "inst/library", "inst/library",
+       {"inst/library", "velor/library", "tk/lib", "tcl"}},
+  };
+  for (const Case& c : cases) {
+    TempDir root;
+    chmod(root.path().c_str(), 0755);
+    WriteFile(root / "inst/bin/glimor", "");
+    for (const std::string& dir : c.present) WriteFile(root / (dir + "/.keep"), "");
+    for (const std::string& dir : c.unreadable) {
+      WriteFile(root / (dir + "/.keep"), "");
+      chmod((root / dir).c_str(), 0311);
+    }
+    std::string expected;
+    for (const std::string& dir : c.expected) expected += root / dir + "\n";
+
+    ChildResult child = RunInChild([&] {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return;
+      Interp interp;
+      interp.Eval("set _zel_g(version) 0.0; set _zel_g(patchLevel) 0.0b0");
+      for (char* text : {IdentityScript, PathProceduresScript, CandidateListScript}) {
+        if (Tcl_Eval(interp.get(), text) != TCL_OK) return;
+      }
+      interp.Eval("rename ::tcl::info::nameofexecutable {}; rename ::tcl::info::library {}");
+      Tcl_Obj* values[] = {Tcl_NewStringObj((root / "inst/bin/glimor").c_str(), -1),
+                           Tcl_NewStringObj((root / "tcl/tcl8.6").c_str(), -1)};
+      for (Tcl_Obj* value : values) Tcl_IncrRefCount(value);
+      Tcl_SetVar2Ex(interp.get(), "fake", "exe", values[0], TCL_GLOBAL_ONLY);
+      Tcl_SetVar2Ex(interp.get(), "fake", "lib", values[1], TCL_GLOBAL_ONLY);
+      interp.Eval("proc ::tcl::info::nameofexecutable {} {set ::fake(exe)}\n"
+                  "proc ::tcl::info::library {} {set ::fake(lib)}");
+      Tcl_SetVar(interp.get(), "tk_library", (root / "tk/lib/tk8.6").c_str(), TCL_GLOBAL_ONLY);
+      Tcl_UnsetVar2(interp.get(), "env", "VELOR_LIBRARY", TCL_GLOBAL_ONLY);
+      if (!c.env.empty()) Tcl_SetVar2(interp.get(), "env", "VELOR_LIBRARY", (root / c.env).c_str(), TCL_GLOBAL_ONLY);
+      if (!c.zelLibrary.empty()) Tcl_SetVar(interp.get(), "zel_library", (root / c.zelLibrary).c_str(), TCL_GLOBAL_ONLY);
+      std::fprintf(stderr, "%s", interp.Eval("join [ZEL_ListLibraryCandidates {} {}] \\n").c_str());
+      std::fprintf(stderr, "\n");
+    });
+    EXPECT_EQ(child.err, expected) << c.name;
+    for (const std::string& dir : c.unreadable) chmod((root / dir).c_str(), 0755);
   }
 }

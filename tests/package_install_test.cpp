@@ -1,8 +1,11 @@
 // The Debian package installed for real: it starts and finds its library,
 // and removing it leaves none of its files. Runs alone (the installed
-// library would be found by every other test's search) and only as root.
+// library would be found by every other test's search), only as root and
+// only when asked for with GLIMOR_TEST_PACKAGE_INSTALL=1 (as CI does): it
+// changes the machine it runs on.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,6 +17,10 @@
 #include "tests/support/xserver.h"
 
 TEST(PackageInstall, StartsFindsItsLibraryAndRemovesCleanly) {
+  const char* asked = std::getenv("GLIMOR_TEST_PACKAGE_INSTALL");
+  if (asked == nullptr || std::string(asked) != "1") {
+    GTEST_SKIP() << "installs on this machine: set GLIMOR_TEST_PACKAGE_INSTALL=1 to run it";
+  }
   if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
   if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
   std::string deb = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,24 @@ TEST_F(Startup, CommandLineAndWorkingDirectoryPlayNoPart) {
   EXPECT_EQ(LineValue(run.out, "library"), fs::canonical(prefix.path()).string() + "/library");
 }
 
+TEST_F(Startup, TkIsAStaticPackageForChildInterpreters) {
+  WriteLibrary(prefix / "library", R"tcl(
+proc _ZEL_StartGui {} {
+    interp create child
+    load {} Tk child
+    puts "tk=[child eval {winfo exists .}]"
+    puts "loaded=[info loaded]"
+    exit 0
+}
+)tcl");
+  GlimorLaunch launch;
+  launch.binary = binary;
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "tk"), "1") << run.out;
+  EXPECT_NE(LineValue(run.out, "loaded").find("{} Tk"), std::string::npos) << run.out;
+}
+
 TEST_F(Startup, StandardInputIsNeverEvaluated) {
   WriteLibrary(prefix / "library",
                "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
@@ -292,4 +312,47 @@ TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {
   EXPECT_TRUE(seen) << run.err;
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// The shipped library's dialog procedures, called in the running glimor:
+// each shows its box, and the information and warning dialogs return the
+// integer text 0 once dismissed; the fatal one ends glimor with its code.
+TEST(ShippedLibrary, DialogsReturnIntegersAndFatalErrorExitsWithItsCode) {
+  const std::string& display = TestDisplay();
+  if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
+  struct Case {
+    const char* command;
+    const char* title;
+  } cases[] = {
+      {"ZEL_InfoDialog {all is well} {} info", "Glimor Info"},
+      {"ZEL_InfoDialog {all is well} {Own Title} info", "Own Title"},
+      {"ZEL_NonFatalError {careful [now]} {} 0", "Glimor Warning"},
+  };
+  std::vector<std::string> results;
+  bool fatalShown = false;
+  ProcessOptions options;
+  options.argv = {GLIMOR_BINARY};
+  options.env = BaseEnvironment();
+  options.env["DISPLAY"] = display;
+  options.whileRunning = [&](pid_t) {
+    if (WaitForWindow(display, "Glimor", 0).empty()) return true;
+    for (const Case& c : cases) {
+      auto answer = std::async(std::launch::async, [&] { return AskGlimor(display, c.command); });
+      std::string box = WaitForWindow(display, c.title, 10);
+      if (!box.empty()) PressKey(display, "Return", box);
+      results.push_back(answer.get() + (box.empty() ? " (no box)" : ""));
+    }
+    SendAsync(display, "velor", "ZEL_FatalError {cannot go on} {} 7");
+    std::string box = WaitForWindow(display, "Glimor Fatal Error", 10);
+    fatalShown = !box.empty();
+    if (fatalShown) PressKey(display, "Return", box);
+    return false;
+  };
+
+  ProcessResult run = RunProcess(options);
+
+  EXPECT_EQ(results, (std::vector<std::string>{"0", "0", "0"}));
+  EXPECT_TRUE(fatalShown);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 7) << run.err;
 }

@@ -143,7 +143,7 @@ TEST(StringEdits, WorkedExamples) {
   }
 }
 
-TEST(StringEdits, EveryByteValueIsClassifiedAsSpecified) {
+TEST(StringEdits, OnlySixBytesAreSpaceAndOnlyAToZLowerCase) {
   for (int value = 1; value < 256; ++value) {
     char text[] = {'a', static_cast<char>(value), 'b', '\0'};
     String removed(text);
