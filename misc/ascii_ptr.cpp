@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <cstring>
 
-#include "misc/message_report.h"
 #include "misc/internal/char_rules.h"
 #include "misc/internal/maintainer.h"
+#include "misc/internal/report_identity.h"
 
 const ClassInfo Zel_AsciiPtr::classInfo("Zel_AsciiPtr", ZEL_MISC_MAINTAINER, "1.0.0",
                                         "19-Sep-1997");
 
 namespace {
 
-const char kMethod[] = "PtrToAscii(const void* ptr,char* buf)";
+// Zel_AsciiPtr's fatal reports: their fixed identities, not source positions.
+constexpr ReportIdentity kOverflowReport = {"PtrToAscii(const void* ptr,char* buf)", 146};
+constexpr ReportIdentity kRoundTripReport = {"PtrToAscii(const void* ptr,char* buf)", 152};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -33,13 +35,13 @@ void Zel_AsciiPtr::PtrToAscii(const void* ptr, char* buf) {
     value >>= 4;
   } while (value != 0);
   if (length + 1 > ascii_string_width) {
-    ReportClassFatal(-1, kMethod, &classInfo, "misc", 146, "%s",
-                     "Buffer overflow; Zel_AsciiPtr::ascii_string_width too small");
+    ReportMiscFatal(classInfo, kOverflowReport,
+                    "Buffer overflow; Zel_AsciiPtr::ascii_string_width too small");
   }
   for (int i = 0; i < length; ++i) buf[i] = text[length - 1 - i];
   buf[length] = '\0';
   if (PtrFromAscii(buf) != ptr) {
-    ReportClassFatal(-1, kMethod, &classInfo, "misc", 152, "Ptr -> %%lx -> ptr conversion error");
+    ReportMiscFatal(classInfo, kRoundTripReport, "Ptr -> %lx -> ptr conversion error");
   }
 }
 

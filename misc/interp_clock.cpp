@@ -1,13 +1,11 @@
 // Clock ticks of the shared interpreter and elapsed seconds.
 #include <time.h>
 
-#include <cstring>
-#include <new>
-
 #include <tcl.h>
 
 #include "misc/interp_clock.h"
 #include "misc/internal/clock_rounding.h"
+#include "misc/internal/evaluation.h"
 #include "misc/internal/leading_int.h"
 #include "misc/shared_interp.h"
 
@@ -33,17 +31,14 @@ int32_t MonotonicClicks() {
 
 }  // namespace
 
-// Evaluates a heap copy of `clock clicks` (the interpreter may write into
-// the text it evaluates) and reads the result's leading integer, whatever
-// the status; a failed evaluation's message thus reads as 0. Without an
-// interpreter, or without memory for the copy, the monotonic clock answers.
+// Evaluates `clock clicks` from a heap copy and reads the result's leading
+// integer, whatever the status; a failed evaluation's message thus reads as
+// 0. Without an interpreter, or without memory for the copy, the monotonic
+// clock answers.
 int32_t ClockClicks() {
-  static const char command[] = "clock clicks";
-  char* copy = zelInterp == nullptr ? nullptr : new (std::nothrow) char[sizeof command];
-  if (copy == nullptr) return MonotonicClicks();
-  std::memcpy(copy, command, sizeof command);
-  Tcl_Eval(zelInterp, copy);
-  delete[] copy;
+  if (zelInterp == nullptr || EvalHeapCopy(zelInterp, "clock clicks") == kNoCopy) {
+    return MonotonicClicks();
+  }
   return ReadLeadingInt(Tcl_GetStringResult(zelInterp));
 }
 

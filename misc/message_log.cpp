@@ -40,9 +40,9 @@ String& MessageLog() {
 int AppendToMessageLog(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(messageBuffer, kReportBufferSize, format, arguments);
+  const char* text = FormatMessage(0, format, arguments);
   va_end(arguments);
-  MessageLog().Append(messageBuffer, kReportBufferSize);
+  MessageLog().Append(text, kReportBufferSize);
   return 0;
 }
 

@@ -11,9 +11,18 @@
 #include "misc/internal/leading_int.h"
 #include "misc/message_log.h"
 #include "misc/internal/report_buffers.h"
+#include "misc/internal/report_identity.h"
 #include "misc/shared_interp.h"
 
 char messageBuffer[kReportBufferSize];
+
+const char* FormatMessage(int used, const char* format, va_list arguments) {
+  if (used < 0) used = 0;
+  if (used > kReportBufferSize - 1) used = kReportBufferSize - 1;
+  std::vsnprintf(messageBuffer + used, static_cast<size_t>(kReportBufferSize - used), format,
+                 arguments);
+  return messageBuffer;
+}
 
 namespace {
 
@@ -52,59 +61,79 @@ bool AppendWord(const char* src, int length, char* out, int* used, int limit) {
   return true;
 }
 
-// Builds the dialog command for the message into out (4096 bytes). Every
-// word is quoted as a list element, so the procedure receives exactly the
-// text; a message too long for the buffer is shortened at its end until the
-// whole quoted command fits in 4095 characters.
-void BuildCommand(MessageType type, const char* message, int exitCode, char* out) {
-  static char invalid[kReportBufferSize];
-  const char* procedure = "ZEL_FatalError";
-  const char* second = "";
-  char third[16];
-  std::snprintf(third, sizeof third, "%d", exitCode);
+// A report's dialog call: the procedure and its three words.
+struct DialogCall {
+  const char* procedure;
+  const char* message;
+  const char* title;
+  char code[16];
+};
+
+// The message that stands for one of an invalid type: the type's number and
+// the original message, in a buffer of its own.
+const char* InvalidTypeMessage(MessageType type, const char* message) {
+  static char text[kReportBufferSize];
+  std::snprintf(text, sizeof text,
+                "Unknown MessageType (%d) detected in TkMessage(); Associated message: %s",
+                type, message);
+  return text;
+}
+
+// Chooses the dialog procedure and words for the message type.
+DialogCall ChooseDialog(MessageType type, const char* message, int exitCode) {
+  DialogCall call = {"ZEL_FatalError", message, "", ""};
+  std::snprintf(call.code, sizeof call.code, "%d", exitCode);
   switch (type) {
     case kInfoMessage:
-      procedure = "ZEL_InfoDialog";
-      second = "Glimor Info";
-      std::snprintf(third, sizeof third, "info");
+      call.procedure = "ZEL_InfoDialog";
+      call.title = "Glimor Info";
+      std::snprintf(call.code, sizeof call.code, "info");
       break;
     case kNonFatalMessage:
-      procedure = "ZEL_NonFatalError";
+      call.procedure = "ZEL_NonFatalError";
       break;
     case kFatalMessage:
       break;
     default:
-      std::snprintf(invalid, sizeof invalid,
-                    "Unknown MessageType (%d) detected in TkMessage(); "
-                    "Associated message: %s",
-                    type, message);
-      message = invalid;
-      std::snprintf(third, sizeof third, "1");
+      call.message = InvalidTypeMessage(type, message);
+      std::snprintf(call.code, sizeof call.code, "1");
       break;
   }
+  return call;
+}
+
+// Writes the call into out (4096 bytes) as a command of quoted list
+// elements, so the procedure receives exactly its words; a message too long
+// for the buffer is shortened at its end until the whole command fits in
+// 4095 characters.
+void FitCommand(const DialogCall& call, char* out) {
   const int limit = kReportBufferSize - 1;
   int fixed = 0;
+  AppendWord(call.procedure, static_cast<int>(std::strlen(call.procedure)), out, &fixed, limit);
   char tail[64];
-  tail[0] = '\0';
-  AppendWord(procedure, static_cast<int>(std::strlen(procedure)), out, &fixed, limit);
   int tailLength = 0;
-  AppendWord(second, static_cast<int>(std::strlen(second)), tail, &tailLength, sizeof tail - 1);
-  AppendWord(third, static_cast<int>(std::strlen(third)), tail, &tailLength, sizeof tail - 1);
+  AppendWord(call.title, static_cast<int>(std::strlen(call.title)), tail, &tailLength, sizeof tail - 1);
+  AppendWord(call.code, static_cast<int>(std::strlen(call.code)), tail, &tailLength, sizeof tail - 1);
 
   // A quoted word is never shorter than its text, so no more than the room
   // left can fit; from there the message loses one character at a time.
-  size_t full = std::strlen(message);
+  size_t full = std::strlen(call.message);
   int room = limit - fixed - tailLength - 2;
   int length = full < static_cast<size_t>(room) ? static_cast<int>(full) : room;
   for (;; --length) {
     int used = fixed;
-    if (AppendWord(message, length, out, &used, limit - tailLength - 1)) {
+    if (AppendWord(call.message, length, out, &used, limit - tailLength - 1)) {
       out[used++] = ' ';
       std::memcpy(out + used, tail, static_cast<size_t>(tailLength) + 1);
       return;
     }
     out[fixed] = '\0';
   }
+}
+
+// Builds the dialog command for the message into out (4096 bytes).
+void BuildCommand(MessageType type, const char* message, int exitCode, char* out) {
+  FitCommand(ChooseDialog(type, message, exitCode), out);
 }
 
 // A report made while the log was growing, by a failed allocation there:
@@ -128,17 +157,28 @@ int ReportWhileLogGrows(MessageType type, const char* message, int exitCode) {
   return -1;
 }
 
-// Formats header (with the record's fields) and the caller's message into
-// the message buffer, cut to 4095 characters.
-void FormatClassMessage(const char* header, const char* method, const ClassInfo* info,
-                        const char* file, int line, const char* format, va_list arguments) {
-  int used = std::snprintf(messageBuffer, kReportBufferSize, header, info->className,
-                           method, file, line, info->revision, info->revisionDate,
-                           info->maintainer);
-  if (used < 0) used = 0;
-  if (used > kReportBufferSize - 1) used = kReportBufferSize - 1;
-  std::vsnprintf(messageBuffer + used, static_cast<size_t>(kReportBufferSize - used),
-                 format, arguments);
+// Where a class's report comes from: its header and what the header names.
+struct ReportOrigin {
+  const char* header;
+  const char* method;
+  const ClassInfo* info;
+  const char* file;
+  int line;
+};
+
+// Formats the report (the origin's header first, when there is one, then the
+// caller's message) into the message buffer and hands it to TkMessage;
+// returns TkMessage's result.
+int Report(MessageType type, int exitCode, const ReportOrigin* origin, const char* format,
+           va_list arguments) {
+  int used = 0;
+  if (origin != nullptr) {
+    const ClassInfo* info = origin->info;
+    used = std::snprintf(messageBuffer, kReportBufferSize, origin->header, info->className,
+                         origin->method, origin->file, origin->line, info->revision,
+                         info->revisionDate, info->maintainer);
+  }
+  return TkMessage(type, FormatMessage(used, format, arguments), exitCode);
 }
 
 }  // namespace
@@ -181,44 +221,48 @@ int TkMessage(MessageType type, const char* message, int exitCode) {
 
 void ReportClassFatal(int exitCode, const char* method, const ClassInfo* info,
                       const char* file, int line, const char* format, ...) {
+  const ReportOrigin origin = {kFatalHeader, method, info, file, line};
   va_list arguments;
   va_start(arguments, format);
-  FormatClassMessage(kFatalHeader, method, info, file, line, format, arguments);
+  Report(kFatalMessage, exitCode, &origin, format, arguments);
   va_end(arguments);
-  TkMessage(kFatalMessage, messageBuffer, exitCode);
   std::exit(1);
 }
 
 void ReportFatal(int exitCode, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(messageBuffer, kReportBufferSize, format, arguments);
+  Report(kFatalMessage, exitCode, nullptr, format, arguments);
   va_end(arguments);
-  TkMessage(kFatalMessage, messageBuffer, exitCode);
   std::exit(1);
 }
 
 int ReportClassWarning(const char* method, const ClassInfo* info, const char* file,
                        int line, const char* format, ...) {
+  const ReportOrigin origin = {kWarningHeader, method, info, file, line};
   va_list arguments;
   va_start(arguments, format);
-  FormatClassMessage(kWarningHeader, method, info, file, line, format, arguments);
+  int result = Report(kNonFatalMessage, 0, &origin, format, arguments);
   va_end(arguments);
-  return TkMessage(kNonFatalMessage, messageBuffer, 0);
+  return result;
 }
 
 int ReportWarning(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(messageBuffer, kReportBufferSize, format, arguments);
+  int result = Report(kNonFatalMessage, 0, nullptr, format, arguments);
   va_end(arguments);
-  return TkMessage(kNonFatalMessage, messageBuffer, 0);
+  return result;
 }
 
 int ReportInfo(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(messageBuffer, kReportBufferSize, format, arguments);
+  int result = Report(kInfoMessage, 0, nullptr, format, arguments);
   va_end(arguments);
-  return TkMessage(kInfoMessage, messageBuffer, 0);
+  return result;
+}
+
+void ReportMiscFatal(const ClassInfo& info, const ReportIdentity& identity, const char* message) {
+  ReportClassFatal(-1, identity.method, &info, kMiscModule, identity.line, "%s", message);
 }

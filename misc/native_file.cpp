@@ -2,20 +2,12 @@
 #include <tcl.h>
 
 #include "misc/native_file.h"
+#include "misc/internal/evaluation.h"
 #include "misc/shared_interp.h"
 
 namespace {
 
 const int kLongestName = 4064;
-
-// Evaluates the words as one command in the shared interpreter; the words
-// reach the command as they are, with no substitution of any kind.
-int EvaluateWords(Tcl_Obj* const* words, int count) {
-  for (int i = 0; i < count; ++i) Tcl_IncrRefCount(words[i]);
-  int status = Tcl_EvalObjv(zelInterp, count, words, 0);
-  for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
-  return status;
-}
 
 }  // namespace
 
@@ -40,13 +32,13 @@ void ToNativeFilename(String& name) {
   int length = 0;
   Tcl_Obj** words = nullptr;
   Tcl_ListObjGetElements(nullptr, join, &length, &words);
-  int status = EvaluateWords(words, length);
+  int status = EvalWords(zelInterp, length, words, 0);
   Tcl_DecrRefCount(join);
   if (status != TCL_OK) return;
 
   Tcl_Obj* native[] = {Tcl_NewStringObj("file", -1), Tcl_NewStringObj("nativename", -1),
                        Tcl_GetObjResult(zelInterp)};
-  if (EvaluateWords(native, 3) != TCL_OK) return;
+  if (EvalWords(zelInterp, 3, native, 0) != TCL_OK) return;
   name = Tcl_GetStringResult(zelInterp);
 }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "misc/message_report.h"
 #include "misc/internal/char_rules.h"
 #include "misc/internal/maintainer.h"
+#include "misc/internal/report_identity.h"
 
 const ClassInfo String::classInfo("String", ZEL_MISC_MAINTAINER, "1.0.0",
                                   "18-Mar-1997");
@@ -14,7 +14,17 @@ const ClassInfo String::classInfo("String", ZEL_MISC_MAINTAINER, "1.0.0",
 namespace {
 
 const char kNoMemory[] = "No memory";
-const char kFile[] = "misc";
+
+// String's fatal reports: their fixed identities, not source positions.
+constexpr ReportIdentity kEmptyReport = {"Empty", 641};
+constexpr ReportIdentity kFromTextReport = {"String(const char *cptr)", 660};
+constexpr ReportIdentity kCopyReport = {"String(const String &)", 671};
+constexpr ReportIdentity kSizedReport = {"String(int)", 682};
+constexpr ReportIdentity kAssignStringReport = {"operator=(const String &)", 705};
+constexpr ReportIdentity kAssignNullReport = {"operator=(const char *)", 715};
+constexpr ReportIdentity kAssignTextReport = {"operator=(const char *)", 723};
+constexpr ReportIdentity kAppendStringReport = {"Append(const String&)", 745};
+constexpr ReportIdentity kAppendTextReport = {"Append(const char*,int)", 770};
 
 int32_t LengthOf(const char* text) {
   return static_cast<int32_t>(std::strlen(text));
@@ -29,22 +39,31 @@ int32_t BoundedLength(const char* text, int32_t limit) {
 // counted in a buffer size.
 bool TooLong(int32_t a, int32_t b) { return a > INT32_MAX - 1 - b; }
 
-}  // namespace
-
-char* String::Allocate(int32_t size, const char* method, int line) {
+// Takes a buffer of size bytes, or makes the report's "No memory" report.
+char* Allocate(int32_t size, const ReportIdentity& report) {
   char* buffer = size > 0 ? new (std::nothrow) char[size] : nullptr;
-  if (buffer == nullptr) {
-    ReportClassFatal(-1, method, &classInfo, kFile, line, "%s", kNoMemory);
-  }
+  if (buffer == nullptr) ReportMiscFatal(String::classInfo, report, kNoMemory);
   return buffer;
 }
+
+// Returns a new buffer holding the first length characters of text, sized
+// for added more and the terminator; null when bufferSize already has room.
+char* GrownCopy(const char* text, int32_t length, int32_t added, int32_t bufferSize,
+                const ReportIdentity& report) {
+  if (!TooLong(length, added) && bufferSize > length + added) return nullptr;
+  char* buffer = Allocate(TooLong(length, added) ? 0 : length + added + 1, report);
+  std::memcpy(buffer, text, static_cast<size_t>(length));
+  return buffer;
+}
+
+}  // namespace
 
 String::String() : bufferSize_(0), text_(nullptr) { Empty(); }
 
 String::String(const char* text) : bufferSize_(0), text_(nullptr) {
   int32_t length = text == nullptr ? 0 : LengthOf(text);
   text_ = Allocate(TooLong(length, 0) ? 0 : length + 1,
-                   "String(const char *cptr)", 660);
+                   kFromTextReport);
   bufferSize_ = length + 1;
   if (length > 0) std::memcpy(text_, text, static_cast<size_t>(length));
   text_[length] = '\0';
@@ -52,14 +71,14 @@ String::String(const char* text) : bufferSize_(0), text_(nullptr) {
 
 String::String(const String& other) : bufferSize_(0), text_(nullptr) {
   int32_t length = other.Length();
-  text_ = Allocate(length + 1, "String(const String &)", 671);
+  text_ = Allocate(length + 1, kCopyReport);
   bufferSize_ = length + 1;
   std::memcpy(text_, other.text_, static_cast<size_t>(length) + 1);
 }
 
 String::String(int size) : bufferSize_(0), text_(nullptr) {
   int32_t bytes = size < 1 ? 1 : size;
-  text_ = Allocate(bytes, "String(int)", 682);
+  text_ = Allocate(bytes, kSizedReport);
   bufferSize_ = bytes;
   text_[0] = '\0';
 }
@@ -70,7 +89,7 @@ void String::Empty() {
   delete[] text_;
   text_ = nullptr;
   bufferSize_ = 0;
-  text_ = Allocate(1, "Empty", 641);
+  text_ = Allocate(1, kEmptyReport);
   bufferSize_ = 1;
   text_[0] = '\0';
 }
@@ -85,7 +104,7 @@ String& String::operator=(const String& other) {
     delete[] text_;
     text_ = nullptr;
     bufferSize_ = 0;
-    text_ = Allocate(length + 1, "operator=(const String &)", 705);
+    text_ = Allocate(length + 1, kAssignStringReport);
     bufferSize_ = length + 1;
   }
   std::memcpy(text_, other.text_, static_cast<size_t>(length) + 1);
@@ -96,8 +115,7 @@ String& String::operator=(const String& other) {
 // in is never given back; it is moved forwards with memmove.
 String& String::operator=(const char* text) {
   if (text == nullptr) {
-    ReportClassFatal(-1, "operator=(const char *)", &classInfo, kFile, 715,
-                     "%s", "Null pointer passed (cptr)");
+    ReportMiscFatal(classInfo, kAssignNullReport, "Null pointer passed (cptr)");
   }
   if (text == text_) return *this;
   int32_t length = LengthOf(text);
@@ -108,7 +126,7 @@ String& String::operator=(const char* text) {
     text_ = nullptr;
     bufferSize_ = 0;
     text_ = Allocate(TooLong(length, 0) ? 0 : length + 1,
-                     "operator=(const char *)", 723);
+                     kAssignTextReport);
     bufferSize_ = length + 1;
     std::memcpy(text_, text, static_cast<size_t>(length));
   }
@@ -122,10 +140,7 @@ String& String::Append(const String& other) {
   int32_t added = other.Length();
   if (added == 0) return *this;
   int32_t length = Length();
-  if (TooLong(length, added) || bufferSize_ <= length + added) {
-    char* buffer = Allocate(TooLong(length, added) ? 0 : length + added + 1,
-                            "Append(const String&)", 745);
-    std::memcpy(buffer, text_, static_cast<size_t>(length));
+  if (char* buffer = GrownCopy(text_, length, added, bufferSize_, kAppendStringReport)) {
     delete[] text_;
     text_ = buffer;
     bufferSize_ = length + added + 1;
@@ -142,20 +157,15 @@ String& String::Append(const char* text, int count) {
   int32_t added = BoundedLength(text, count);
   if (added == 0) return *this;
   int32_t length = Length();
-  if (TooLong(length, added) || bufferSize_ <= length + added) {
-    char* buffer = Allocate(TooLong(length, added) ? 0 : length + added + 1,
-                            "Append(const char*,int)", 770);
-    std::memcpy(buffer, text_, static_cast<size_t>(length));
-    char* old = text_;
+  char* old = nullptr;
+  if (char* buffer = GrownCopy(text_, length, added, bufferSize_, kAppendTextReport)) {
+    old = text_;
     text_ = buffer;
     bufferSize_ = length + added + 1;
-    std::memcpy(text_ + length, text, static_cast<size_t>(added));
-    text_[length + added] = '\0';
-    delete[] old;
-    return *this;
   }
   std::memmove(text_ + length, text, static_cast<size_t>(added));
   text_[length + added] = '\0';
+  delete[] old;
   return *this;
 }
 

@@ -56,9 +56,6 @@ class String {
   static const ClassInfo classInfo;
 
  private:
-  // Takes a buffer of size bytes or makes the fatal report for the method.
-  static char* Allocate(int32_t size, const char* method, int line);
-
   int32_t bufferSize_;
   char* text_;
 };

@@ -4,6 +4,7 @@
 
 #include <tcl.h>
 
+#include "misc/internal/evaluation.h"
 #include "shell/shell.h"
 
 namespace {
@@ -41,10 +42,7 @@ int Call(const Builtin& builtin, Tcl_Interp* interp, int count, const char* cons
   int n = 0;
   for (; n < count && n < 4; ++n) words[n] = Tcl_NewStringObj(texts[n], -1);
   if (last != nullptr && n < 4) words[n++] = last;
-  for (int i = 0; i < n; ++i) Tcl_IncrRefCount(words[i]);
-  int status = builtin.proc(builtin.data, interp, n, words);
-  for (int i = 0; i < n; ++i) Tcl_DecrRefCount(words[i]);
-  return status;
+  return WithWordsHeld(n, words, [&] { return builtin.proc(builtin.data, interp, n, words); });
 }
 
 // Returns a new reference to the interpreter's result as a list, or null.

@@ -1,9 +1,7 @@
 // Parsing the running interpreter's version from its patch level.
 #include "shell/interp_version.h"
 
-#include <cstring>
-#include <new>
-
+#include "misc/internal/evaluation.h"
 #include "misc/internal/leading_int.h"
 
 namespace {
@@ -26,17 +24,11 @@ const char* SkipToken(const char* token) {
 
 }  // namespace
 
-// Evaluates the mark-up script from a heap copy (the interpreter may write
-// into the text it evaluates), then reads the tokens of its result. The
+// Evaluates the mark-up script from a heap copy, then reads the tokens of its result. The
 // evaluation's status is deliberately not examined: whatever the result
 // holds is parsed.
 void ParseInterpVersion(Tcl_Interp* interp, InterpVersion* version) {
-  char* script = new (std::nothrow) char[sizeof kMarkUpPatchLevel];
-  if (script != nullptr) {
-    std::memcpy(script, kMarkUpPatchLevel, sizeof kMarkUpPatchLevel);
-    Tcl_Eval(interp, script);
-    delete[] script;
-  }
+  EvalHeapCopy(interp, kMarkUpPatchLevel);
   const char* text = Tcl_GetStringResult(interp);
 
   *version = InterpVersion{0, 0, 0, 0};

@@ -8,6 +8,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include "misc/internal/evaluation.h"
 #include "shell/bootstrap_scripts.h"
 
 namespace {
@@ -34,14 +35,6 @@ Tk_RestrictAction OnlyBoxEvents(ClientData, XEvent* event) {
   return TK_PROCESS_EVENT;
 }
 
-int Evaluate(Tcl_Interp* interp, const char* script) {
-  Tcl_Obj* text = Tcl_NewStringObj(script, -1);
-  Tcl_IncrRefCount(text);
-  int status = Tcl_EvalObjEx(interp, text, TCL_EVAL_GLOBAL);
-  Tcl_DecrRefCount(text);
-  return status;
-}
-
 }  // namespace
 
 // Opens the box in an interpreter of its own, leaving every other interpreter
@@ -51,19 +44,16 @@ int Evaluate(Tcl_Interp* interp, const char* script) {
 bool ShowPanicBox(const char* title, const char* text) {
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
-  if (Evaluate(boxInterp, "proc tkInit {} {}") != TCL_OK ||
-      Tk_Init(boxInterp) != TCL_OK) {
+  if (EvalHeapCopy(boxInterp, "proc tkInit {} {}") != TCL_OK || Tk_Init(boxInterp) != TCL_OK) {
     return false;
   }
-  if (Evaluate(boxInterp, PanicBoxScript) != TCL_OK) return false;
+  if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) return false;
 
   ClientData previous = nullptr;
   Tk_RestrictEvents(OnlyBoxEvents, nullptr, &previous);
   Tcl_Obj* words[] = {Tcl_NewStringObj("ZEL_PanicBox", -1),
                       Tcl_NewStringObj(title, -1), Tcl_NewStringObj(text, -1)};
-  for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
-  int status = Tcl_EvalObjv(boxInterp, 3, words, TCL_EVAL_GLOBAL);
-  for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
+  int status = EvalWords(boxInterp, 3, words, TCL_EVAL_GLOBAL);
   if (status != TCL_OK) {
     std::fprintf(stderr, "The error box failed: %s\n",
                  Tcl_GetStringResult(boxInterp));

@@ -1,0 +1,31 @@
+// The two ways the library and the shell hand text to an interpreter
+// (internal).
+#pragma once
+
+#include <tcl.h>
+
+// Evaluates the script with Tcl_Eval from a heap copy made for this one call
+// and released right after it, since the interpreter may write into the text
+// it evaluates; returns the status, or kNoCopy without evaluating when no
+// copy could be made.
+int EvalHeapCopy(Tcl_Interp* interp, const char* script);
+
+// EvalHeapCopy's result when it had no memory for the copy (no status of
+// the interpreter's).
+constexpr int kNoCopy = -1;
+
+// Runs call with a reference held on each of the count words, so that words
+// made for the call live through it and are released after it; returns
+// call's status.
+template <typename Call>
+int WithWordsHeld(int count, Tcl_Obj* const* words, Call call) {
+  for (int i = 0; i < count; ++i) Tcl_IncrRefCount(words[i]);
+  int status = call();
+  for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
+  return status;
+}
+
+// Evaluates the words as one command with Tcl_EvalObjv: each reaches the
+// command exactly as it is, with no substitution of any kind; returns the
+// status.
+int EvalWords(Tcl_Interp* interp, int count, Tcl_Obj* const* words, int flags);
