@@ -1,98 +1,31 @@
 // Byte-order reversal. The array swaps pick, once, the widest vector
 // shuffle the processor has (AVX2, else SSSE3, else plain 64-bit swaps).
 #include "misc/byte_order.h"
-#include "misc/internal/reference_loops.h"
-
-#include <immintrin.h>
 
 #include <cstddef>
 #include <cstring>
 
+#include "misc/internal/byte_swap_loop.h"
+#include "misc/internal/reference_loops.h"
+
 namespace {
-
-uint64_t Bswap64(uint64_t value) { return __builtin_bswap64(value); }
-
-// Reverses the bytes of each 4- or 8-byte item of a run of bytes. In the
-// vector versions a shuffle mask names the byte order within 16-byte lanes.
-template <int kItemSize>
-void SwapScalar(unsigned char* bytes, size_t items) {
-  for (size_t i = 0; i < items; ++i) {
-    unsigned char* item = bytes + i * kItemSize;
-    if (kItemSize == 8) {
-      uint64_t value;
-      std::memcpy(&value, item, 8);
-      value = Bswap64(value);
-      std::memcpy(item, &value, 8);
-    } else {
-      uint32_t value;
-      std::memcpy(&value, item, 4);
-      value = __builtin_bswap32(value);
-      std::memcpy(item, &value, 4);
-    }
-  }
-}
-
-template <int kItemSize>
-__attribute__((target("ssse3"))) void SwapSsse3(unsigned char* bytes, size_t items) {
-  const __m128i mask = kItemSize == 8
-                           ? _mm_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7)
-                           : _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
-  size_t total = items * kItemSize;
-  size_t done = 0;
-  for (; done + 64 <= total; done += 64) {
-    __m128i* p = reinterpret_cast<__m128i*>(bytes + done);
-    __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
-    __m128i c = _mm_loadu_si128(p + 2), d = _mm_loadu_si128(p + 3);
-    _mm_storeu_si128(p, _mm_shuffle_epi8(a, mask));
-    _mm_storeu_si128(p + 1, _mm_shuffle_epi8(b, mask));
-    _mm_storeu_si128(p + 2, _mm_shuffle_epi8(c, mask));
-    _mm_storeu_si128(p + 3, _mm_shuffle_epi8(d, mask));
-  }
-  for (; done + 16 <= total; done += 16) {
-    __m128i* p = reinterpret_cast<__m128i*>(bytes + done);
-    _mm_storeu_si128(p, _mm_shuffle_epi8(_mm_loadu_si128(p), mask));
-  }
-  SwapScalar<kItemSize>(bytes + done, (total - done) / kItemSize);
-}
-
-template <int kItemSize>
-__attribute__((target("avx2"))) void SwapAvx2(unsigned char* bytes, size_t items) {
-  const __m256i mask =
-      kItemSize == 8
-          ? _mm256_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
-                            11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7)
-          : _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14,
-                            15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
-  size_t total = items * kItemSize;
-  size_t done = 0;
-  for (; done + 128 <= total; done += 128) {
-    __m256i* p = reinterpret_cast<__m256i*>(bytes + done);
-    __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
-    __m256i c = _mm256_loadu_si256(p + 2), d = _mm256_loadu_si256(p + 3);
-    _mm256_storeu_si256(p, _mm256_shuffle_epi8(a, mask));
-    _mm256_storeu_si256(p + 1, _mm256_shuffle_epi8(b, mask));
-    _mm256_storeu_si256(p + 2, _mm256_shuffle_epi8(c, mask));
-    _mm256_storeu_si256(p + 3, _mm256_shuffle_epi8(d, mask));
-  }
-  for (; done + 32 <= total; done += 32) {
-    __m256i* p = reinterpret_cast<__m256i*>(bytes + done);
-    _mm256_storeu_si256(p, _mm256_shuffle_epi8(_mm256_loadu_si256(p), mask));
-  }
-  SwapScalar<kItemSize>(bytes + done, (total - done) / kItemSize);
-}
 
 using SwapRoutine = void (*)(unsigned char*, size_t);
 
+// Picks the widest byte shuffle the processor has: on x86 AVX2, SSSE3, else
+// one item at a time; on arm64 the 16-byte shuffle of its baseline vector
+// unit; elsewhere, and in the plain-loop builds, one item at a time.
 template <int kItemSize>
 SwapRoutine ChooseSwap() {
-#ifdef ZEL_PLAIN_LOOPS
-  return SwapScalar<kItemSize>;
-#else
+#if defined(ZEL_PLAIN_LOOPS)
+#elif defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SwapAvx2<kItemSize>;
-  if (__builtin_cpu_supports("ssse3")) return SwapSsse3<kItemSize>;
-  return SwapScalar<kItemSize>;
+  if (__builtin_cpu_supports("avx2")) return kItemSize == 8 ? SwapDoubleAvx2 : SwapInt4Avx2;
+  if (__builtin_cpu_supports("ssse3")) return kItemSize == 8 ? SwapDoubleSsse3 : SwapInt4Ssse3;
+#elif defined(__aarch64__)
+  return SwapVectors<16, kItemSize>;
 #endif
+  return SwapScalar<kItemSize>;
 }
 
 }  // namespace
@@ -104,7 +37,7 @@ int32_t SwapInt4(int32_t value) {
 double SwapDouble(double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  bits = Bswap64(bits);
+  bits = __builtin_bswap64(bits);
   std::memcpy(&value, &bits, sizeof bits);
   return value;
 }

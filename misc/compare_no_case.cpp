@@ -1,7 +1,10 @@
-// Case-insensitive comparison of texts as signed bytes, with vector blocks.
-#include <immintrin.h>
-
+// Case-insensitive comparison of texts as signed bytes, with vector blocks
+// on x86 and the byte loop elsewhere.
 #include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "misc/compare_no_case.h"
 #include "misc/internal/reference_loops.h"
@@ -37,6 +40,8 @@ int CompareTail(const char* a, const char* b) {
   }
   return result;
 }
+
+#if defined(__x86_64__)
 
 // A block of kWidth bytes at p may be read when it does not cross into the
 // next page: bytes beyond the terminator are then in a mapped page.
@@ -101,14 +106,16 @@ __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
   }
 }
 
+#endif  // __x86_64__
+
 using CompareRoutine = int (*)(const char*, const char*);
 
 CompareRoutine ChooseCompare() {
-#ifdef ZEL_PLAIN_LOOPS
-  return CompareNoCasePlain;
-#else
+#if defined(__x86_64__) && !defined(ZEL_PLAIN_LOOPS)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? CompareAvx2 : CompareSse2;
+#else
+  return CompareNoCasePlain;
 #endif
 }
 

@@ -1,0 +1,6 @@
+// The array swaps with 16-byte shuffles; this file alone is compiled for
+// SSSE3, and its routines run only where the processor has it.
+#include "misc/internal/byte_swap_loop.h"
+
+void SwapInt4Ssse3(unsigned char* bytes, size_t count) { SwapVectors<16, 4>(bytes, count); }
+void SwapDoubleSsse3(unsigned char* bytes, size_t count) { SwapVectors<16, 8>(bytes, count); }
