@@ -29,11 +29,12 @@ class BadInput : public ::testing::Test {
     library = prefix / "library";
     script = library + "/velor0.0/velor.tcl";
   }
-  GlimorOutcome Run() {
+  GlimorLaunch Launch() const {
     GlimorLaunch launch;
     launch.binary = binary;
-    return RunGlimor(launch);
+    return launch;
   }
+  GlimorOutcome Run() const { return RunGlimor(Launch()); }
   TempDir prefix;
   std::string binary, library, script;
 };
@@ -57,8 +58,7 @@ TEST_F(BadInput, InitScriptThatIsADirectoryIsAnErrorEntry) {
 TEST_F(BadInput, UnreadableInitScriptIsAnErrorEntry) {
   WriteLibrary(library, "proc _ZEL_StartGui {} {exit 0}\n");
   chmod(script.c_str(), 0);
-  GlimorLaunch launch;
-  launch.binary = binary;
+  GlimorLaunch launch = Launch();
   if (geteuid() == 0) {
     // root reads any file: run as nobody, who can reach the files but not read the script.
     for (const fs::path& p : {fs::path(prefix.path()), fs::path(prefix / "bin"), fs::path(library),
@@ -87,8 +87,7 @@ TEST_F(BadInput, BinaryGarbageInitScriptIsAnErrorEntry) {
 
 TEST_F(BadInput, VeryLongLibraryVariableIsDroppedQuietly) {
   WriteLibrary(library, "proc _ZEL_StartGui {} {puts started; exit 0}\n");
-  GlimorLaunch launch;
-  launch.binary = binary;
+  GlimorLaunch launch = Launch();
   launch.env["VELOR_LIBRARY"] = "/" + std::string(4999, 'v');
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_EQ(run.status, 0) << run.err;

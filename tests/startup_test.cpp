@@ -59,6 +59,13 @@ class Startup : public ::testing::Test {
     if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
     binary = InstallBinary(prefix.path());
   }
+  // A launch of the copied binary, with VELOR_LIBRARY set when given.
+  GlimorLaunch Launch(const std::string& library = "") const {
+    GlimorLaunch launch;
+    launch.binary = binary;
+    if (!library.empty()) launch.env["VELOR_LIBRARY"] = library;
+    return launch;
+  }
   TempDir prefix;
   std::string binary;
 };
@@ -69,9 +76,7 @@ TEST_F(Startup, FailedSearchListsDirectoriesAndBothErrorsInOrder) {
   TempDir env;
   WriteLibrary(env.path(), "error {first broken}\n");
   WriteLibrary(prefix / "library", "set x 1\nerror {second broken}\n");
-  GlimorLaunch launch;
-  launch.binary = binary;
-  launch.env["VELOR_LIBRARY"] = env.path();
+  GlimorLaunch launch = Launch(env.path());
 
   GlimorOutcome run = RunGlimor(launch);
 
@@ -92,9 +97,7 @@ TEST_F(Startup, FailedSearchListsDirectoriesAndBothErrorsInOrder) {
 TEST_F(Startup, NoLoadableScriptGivesEmptyDetails) {
   TempDir env;
   fs::create_directories(prefix / "library");  // a candidate without velor0.0
-  GlimorLaunch launch;
-  launch.binary = binary;
-  launch.env["VELOR_LIBRARY"] = env / "does-not-exist";
+  GlimorLaunch launch = Launch(env / "does-not-exist");
 
   GlimorOutcome run = RunGlimor(launch);
 
@@ -113,9 +116,7 @@ TEST_F(Startup, SameDirectoryTextIsTriedOnceAnotherSpellingAgain) {
       {(prefix / "library") + "/", (prefix / "library") + "/\n" + (prefix / "library") + "\n", 2},
   };
   for (const Case& c : cases) {
-    GlimorLaunch launch;
-    launch.binary = binary;
-    launch.env["VELOR_LIBRARY"] = c.variable;
+    GlimorLaunch launch = Launch(c.variable);
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_EQ(run.status, 1) << c.variable;
     std::string expected = SearchFailure(c.lines + SystemLibraryParent(), "");
@@ -134,9 +135,7 @@ TEST_F(Startup, VariableDirectoryWinsAndIsKeptTextForText) {
   std::string odd = env / "dir with [brackets] and $dollar";
   WriteLibrary(odd, kReportingLibrary);
   WriteLibrary(prefix / "library", "error {must not be tried}\n");
-  GlimorLaunch launch;
-  launch.binary = binary;
-  launch.env["VELOR_LIBRARY"] = odd;
+  GlimorLaunch launch = Launch(odd);
 
   GlimorOutcome run = RunGlimor(launch);
 
@@ -149,9 +148,7 @@ TEST_F(Startup, LaterCandidateLoadsWhenEarlierOneFails) {
   TempDir env;
   WriteLibrary(env.path(), "error {first broken}\n");
   WriteLibrary(prefix / "library", kReportingLibrary);
-  GlimorLaunch launch;
-  launch.binary = binary;
-  launch.env["VELOR_LIBRARY"] = env.path();
+  GlimorLaunch launch = Launch(env.path());
 
   GlimorOutcome run = RunGlimor(launch);
 
@@ -195,8 +192,7 @@ proc _ZEL_StartGui {} {
     exit 0
 }
 )tcl");
-  GlimorLaunch launch;
-  launch.binary = binary;
+  GlimorLaunch launch = Launch();
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(LineValue(run.out, "tk"), "1") << run.out;
@@ -206,8 +202,7 @@ proc _ZEL_StartGui {} {
 TEST_F(Startup, StandardInputIsNeverEvaluated) {
   WriteLibrary(prefix / "library",
                "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
-  GlimorLaunch launch;
-  launch.binary = binary;
+  GlimorLaunch launch = Launch();
   launch.input = "exit 7\n";
 
   GlimorOutcome run = RunGlimor(launch);
@@ -218,8 +213,7 @@ TEST_F(Startup, StandardInputIsNeverEvaluated) {
 
 TEST_F(Startup, MissingStartGuiIsAnInterfaceError) {
   WriteLibrary(prefix / "library", "set loaded 1\n");
-  GlimorLaunch launch;
-  launch.binary = binary;
+  GlimorLaunch launch = Launch();
 
   GlimorOutcome run = RunGlimor(launch);
 
@@ -228,23 +222,13 @@ TEST_F(Startup, MissingStartGuiIsAnInterfaceError) {
   EXPECT_EQ(run.err, "Unable to create user interface:\n\ninvalid command name \"_ZEL_StartGui\"\n");
 }
 
-TEST_F(Startup, ResultTextIsShownAsItIsAndCutTo4095Characters) {
-  struct Case {
-    std::string error;
-    std::string shown;
-  } cases[] = {
-      {"100%s %d %n done", "100%s %d %n done"},
-      {std::string(5000, 'x'), std::string(4095 - 34, 'x')},
-  };
-  for (const Case& c : cases) {
-    WriteLibrary(prefix / "library",
-                 "proc _ZEL_StartGui {} { error [list " + c.error + "] }\n");
-    GlimorLaunch launch;
-    launch.binary = binary;
-    GlimorOutcome run = RunGlimor(launch);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Unable to create user interface:\n\n" + c.shown + "\n");
-  }
+// The panic's format is fixed: conversions in the result text are shown
+// as they are. (The cut at 4095 characters is a bad-input test.)
+TEST_F(Startup, ResultTextIsShownAsItIs) {
+  WriteLibrary(prefix / "library", "proc _ZEL_StartGui {} { error {100%s %d %n done} }\n");
+  GlimorOutcome run = RunGlimor(Launch());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Unable to create user interface:\n\n100%s %d %n done\n");
 }
 
 TEST(StartupWithoutDisplay, TkErrorEndsAtOnce) {

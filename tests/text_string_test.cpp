@@ -184,83 +184,27 @@ TEST(SpanOf, LeadingRunOfSetCharacters) {
 // text and the buffer size the growth rule predicts. After each step the
 // texts must agree, and a buffer the model says was reused must not move.
 TEST(StringDifferential, RandomOperationSequencesMatchModel) {
-  std::mt19937 random(20261221);
-  const char alphabet[] = " \t\nabcXYZ\x80\xE9\xFF";
-  auto randomText = [&](size_t maxLength) {
-    std::string text(random() % (maxLength + 1), ' ');
-    for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
-    return text;
-  };
+  struct RandomSource {
+    std::mt19937 random{20261221};
+    std::string Text() {
+      static const char alphabet[] = " \t\nabcXYZ\x80\xE9\xFF";
+      std::string text(random() % 21, ' ');
+      for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+      return text;
+    }
+    int Count() { return static_cast<int>(random() % 30) - 2; }
+    size_t Offset(size_t limit) { return random() % (limit + 1); }
+  } source;
   for (int sequence = 0; sequence < 300; ++sequence) {
-    String s;
-    StringModel model;
-    std::string otherText = randomText(8);
-    String other(otherText.c_str());
+    StringOps ops;
+    String& s = ops.s;
+    StringModel& model = ops.model;
+    ops.otherText = source.Text();
+    ops.other = ops.otherText.c_str();
     for (int step = 0; step < 60; ++step) {
       const char* before = s.Text();
-      int op = static_cast<int>(random() % 12);
-      switch (op) {
-        case 0: {
-          std::string t = randomText(20);
-          s = t.c_str();
-          model.Assign(t);
-          break;
-        }
-        case 1:
-          s = other;
-          model.Assign(otherText);
-          break;
-        case 2: {
-          std::string t = randomText(20);
-          int count = static_cast<int>(random() % 25) - 2;
-          s.Append(t.c_str(), count);
-          model.Append(t, count);
-          break;
-        }
-        case 3: {
-          size_t offset = random() % (model.text().size() + 1);
-          int count = static_cast<int>(random() % 30);
-          std::string piece = model.text().substr(offset);
-          s.Append(s.Text() + offset, count);
-          model.Append(piece, count);
-          break;
-        }
-        case 4:
-          s.Append(s);
-          model.AppendSelf();
-          break;
-        case 5: {
-          size_t offset = random() % (model.text().size() + 1);
-          s = s.Text() + offset;
-          model.AssignSuffix(offset);
-          break;
-        }
-        case 6:
-          s.Trim();
-          model.TrimRight();
-          model.TrimLeft();
-          break;
-        case 7:
-          s.CollapseSpaces();
-          model.CollapseSpaces();
-          break;
-        case 8:
-          s.RemoveSpaces();
-          model.RemoveSpaces();
-          break;
-        case 9:
-          s.ToLower();
-          model.ToLower();
-          break;
-        case 10:
-          s.Empty();
-          model.Empty();
-          break;
-        default:
-          s.Append(other);
-          model.Append(otherText, static_cast<int>(otherText.size()));
-          break;
-      }
+      int op = static_cast<int>(source.random() % StringOps::kCount);
+      ops.Apply(op, source);
       ASSERT_EQ(Bytes(s), model.text()) << "sequence " << sequence << " step " << step << " op " << op;
       if (model.reused()) {
         ASSERT_EQ(s.Text(), before) << "buffer moved although the text fit; op " << op;

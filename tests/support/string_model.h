@@ -1,8 +1,11 @@
 // A std::string model of String for differential tests and fuzzing: the
-// text each operation gives, and the buffer size the growth rule predicts.
+// text each operation gives, the buffer size the growth rule predicts, and
+// the one table of operations both apply.
 #pragma once
 
 #include <string>
+
+#include "misc/text_string.h"
 
 class StringModel {
  public:
@@ -84,4 +87,94 @@ class StringModel {
   std::string text_;
   size_t size_ = 1;
   bool reused_ = true;
+};
+
+// The operations that the differential test and the fuzz target apply to a
+// String and the model alike. Source supplies what an operation needs:
+// Text() a text without NUL, Count() a count for Append (may be <= 0), and
+// Offset(limit) a number from 0 to limit.
+struct StringOps {
+  String s;
+  StringModel model;
+  String other;
+  std::string otherText;
+
+  static constexpr int kCount = 14;
+
+  // Applies operation op (0 to kCount - 1).
+  template <typename Source>
+  void Apply(int op, Source& source) {
+    switch (op) {
+      case 0: {
+        std::string t = source.Text();
+        s = t.c_str();
+        model.Assign(t);
+        break;
+      }
+      case 1:
+        s = other;
+        model.Assign(otherText);
+        break;
+      case 2: {
+        std::string t = source.Text();
+        int count = source.Count();
+        s.Append(t.c_str(), count);
+        model.Append(t, count);
+        break;
+      }
+      case 3: {
+        size_t offset = source.Offset(model.text().size());
+        int count = source.Count();
+        std::string piece = model.text().substr(offset);
+        s.Append(s.Text() + offset, count);
+        model.Append(piece, count);
+        break;
+      }
+      case 4:
+        s.Append(s);
+        model.AppendSelf();
+        break;
+      case 5: {
+        size_t offset = source.Offset(model.text().size());
+        s = s.Text() + offset;
+        model.AssignSuffix(offset);
+        break;
+      }
+      case 6:
+        s.TrimLeft();
+        model.TrimLeft();
+        break;
+      case 7:
+        s.TrimRight();
+        model.TrimRight();
+        break;
+      case 8:
+        s.Trim();
+        model.TrimRight();
+        model.TrimLeft();
+        break;
+      case 9:
+        s.CollapseSpaces();
+        model.CollapseSpaces();
+        break;
+      case 10:
+        s.RemoveSpaces();
+        model.RemoveSpaces();
+        break;
+      case 11:
+        s.ToLower();
+        model.ToLower();
+        break;
+      case 12:
+        s.Empty();
+        model.Empty();
+        break;
+      default:
+        otherText = source.Text();
+        other = otherText.c_str();
+        s.Append(other);
+        model.Append(otherText, static_cast<int>(otherText.size()));
+        break;
+    }
+  }
 };
