@@ -43,11 +43,14 @@ int CompareTail(const char* a, const char* b) {
 
 #if defined(__x86_64__)
 
-// A block of kWidth bytes at p may be read when it does not cross into the
-// next page: bytes beyond the terminator are then in a mapped page.
+// A block of kWidth bytes at p may be read when it does not cross a 4 KiB
+// boundary: bytes beyond the terminator are then in the terminator's page,
+// whatever the page size (every page size is a multiple of 4 KiB).
+constexpr uintptr_t kPageGrain = 4096;
+
 template <int kWidth>
 bool BlockStaysInPage(const char* p) {
-  return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - kWidth;
+  return (reinterpret_cast<uintptr_t>(p) & (kPageGrain - 1)) <= kPageGrain - kWidth;
 }
 
 // Lower-cases A to Z of 16 signed bytes: 'A' - 1 < x < 'Z' + 1 gets 0x20.

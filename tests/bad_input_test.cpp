@@ -66,7 +66,8 @@ TEST_F(BadInput, UnreadableInitScriptIsAnErrorEntry) {
       chmod(p.c_str(), 0755);
     }
     launch.binary = "/usr/bin/setpriv";
-    launch.args = {"--reuid=65534", "--regid=65534", "--clear-groups", binary};
+    launch.args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);
     launch.env["HOME"] = "/";
   }
   GlimorOutcome run = RunGlimor(launch);

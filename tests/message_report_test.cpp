@@ -1,6 +1,7 @@
 // Message reporting: the dialog commands with a real interpreter, and the
 // message log and fatal fallback in child processes.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "misc/misc.h"
 #include "misc/internal/maintainer.h"
 #include "tests/support/child.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -223,13 +225,14 @@ TEST(FatalFallback, NullAssignmentIsFatal) {
 
 namespace {
 
-// Address-space limits cannot work beside AddressSanitizer's shadow memory
-// or inside valgrind.
+// Address-space limits cannot work beside AddressSanitizer's shadow memory,
+// inside valgrind, or under an emulator (which maps the guest's memory
+// itself).
 bool AddressSpaceLimitsWork() {
 #if defined(__SANITIZE_ADDRESS__)
   return false;
 #else
-  return !RUNNING_ON_VALGRIND;
+  return !RUNNING_ON_VALGRIND && !Emulated();
 #endif
 }
 
@@ -240,7 +243,7 @@ void LimitAddressSpace(size_t headroom) {
   size_t pages = 0;
   statm >> pages;
   struct rlimit limit;
-  limit.rlim_cur = limit.rlim_max = pages * 4096 + headroom;
+  limit.rlim_cur = limit.rlim_max = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + headroom;
   setrlimit(RLIMIT_AS, &limit);
 }
 

@@ -1,9 +1,11 @@
 // The panic procedure in process: a second panic while the error box shows.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <tcl.h>
@@ -11,17 +13,39 @@
 #include "shell/shell.h"
 #include "tests/support/child.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 
 namespace {
 
-// Counts the error boxes on the display.
-int BoxesShown() {
-  std::string count = ShellOutput("DISPLAY=" + TestDisplay() +
-                                  " xdotool search --onlyvisible --name '^Message from Glimor$'"
-                                  " 2>/dev/null | wc -l");
-  return count.empty() ? 0 : std::stoi(count);
-}
+// Counts the error boxes on the display every 50 ms, from a process of its
+// own (a thread would make the test process multi-threaded when it forks,
+// which emulators cannot follow), writing each count as a line to a file.
+class BoxWatcher {
+ public:
+  explicit BoxWatcher(const std::string& file) {
+    std::string loop = "while :; do DISPLAY=" + TestDisplay() +
+                       " xdotool search --onlyvisible --name '^Message from Glimor$' 2>/dev/null"
+                       " | wc -l; sleep 0.05; done > '" + file + "'";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      execl("/bin/sh", "sh", "-c", loop.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~BoxWatcher() { Stop(); }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 }  // namespace
 
@@ -31,17 +55,8 @@ int BoxesShown() {
 TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
   if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
   setenv("DISPLAY", TestDisplay().c_str(), 1);
-  int mostBoxes = 0;
-  bool sawBox = false;
-  bool done = false;
-  std::thread watcher([&] {
-    while (!done) {
-      int boxes = BoxesShown();
-      if (boxes > mostBoxes) mostBoxes = boxes;
-      sawBox = sawBox || boxes > 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
+  TempDir work;
+  BoxWatcher watcher(work / "boxes");
   auto start = std::chrono::steady_clock::now();
   ChildResult child = RunInChild([] {
     Tcl_FindExecutable(nullptr);
@@ -51,8 +66,14 @@ TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
     PanicHandler("first %s", "panic");
   });
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  done = true;
-  watcher.join();
+  watcher.Stop();
+  int mostBoxes = 0;
+  bool sawBox = false;
+  std::ifstream counts(work / "boxes");
+  for (int boxes; counts >> boxes;) {
+    mostBoxes = boxes > mostBoxes ? boxes : mostBoxes;
+    sawBox = sawBox || boxes > 0;
+  }
 
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.status, 1);

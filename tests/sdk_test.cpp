@@ -27,12 +27,21 @@ ProcessResult Sh(const std::string& command, double timeoutSeconds = 300) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
+// Lists the shared libraries the program loads (through the target's
+// loader under an emulator).
+std::string LinkedLibraries(const std::string& program) {
+  if (!Emulated()) return Sh("ldd " + Quote(program)).out;
+  std::string command;
+  for (const std::string& word : TargetCommand(TARGET_LOADER)) command += Quote(word) + " ";
+  return Sh(command + "--list " + Quote(program)).out;
+}
+
 // Configures and builds an out-of-tree project against the prefix, with
 // warnings as errors; returns the build's output, or "FAILED: ..." text.
 std::string BuildConsumer(const std::string& source, const std::string& build,
                           const std::string& prefix) {
-  ProcessResult run = Sh(CMAKE_COMMAND " -S " + Quote(source) + " -B " + Quote(build) +
-                         " -DCMAKE_PREFIX_PATH=" + Quote(prefix) +
+  ProcessResult run = Sh(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + Quote(source) + " -B " +
+                         Quote(build) + " -DCMAKE_PREFIX_PATH=" + Quote(prefix) +
                          " '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND
                          " --build " + Quote(build) + " 2>&1");
   return run.exited && run.status == 0 ? run.out : "FAILED: " + run.out + run.err;
@@ -182,7 +191,7 @@ TEST_F(Sdk, AskingForAnIncompatibleVersionIsRefused) {
 
 TEST_F(Sdk, ToolRunsHeadlessWithoutTk) {
   std::string tool = Examples() + "/read_doubles";
-  std::string libraries = Sh("ldd " + Quote(tool)).out;
+  std::string libraries = LinkedLibraries(tool);
   EXPECT_EQ(libraries.find("libtk"), std::string::npos) << libraries;
   EXPECT_EQ(libraries.find("libX11"), std::string::npos) << libraries;
   EXPECT_NE(libraries.find("libtcl8.6"), std::string::npos) << libraries;
@@ -192,7 +201,8 @@ TEST_F(Sdk, ToolRunsHeadlessWithoutTk) {
 TEST_F(Sdk, ToolBuildsWithThePkgConfigLine) {
   std::string tool = *root / "read_doubles_pc";
   ProcessResult build = Sh("PKG_CONFIG_PATH=" + Quote(prefix + "/" LIBDIR "/pkgconfig") +
-                           " && export PKG_CONFIG_PATH && g++ -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS
+                           " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
+                           " -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS
                            " -o " + Quote(tool) + " " SOURCE_DIR "/examples/read_doubles.cpp"
                            " $(pkg-config --cflags --libs velor-misc) 2>&1");
   ASSERT_EQ(build.status, 0) << build.out << build.err;
@@ -236,7 +246,7 @@ TEST_F(Sdk, ExtensionInTclshUsesItsOwnState) {
   TempDir work;
   WriteFile(work / "test.tcl", ExtensionScript(Examples(), Probes(), "velordemo::fatal 7 {gone}", false));
   ProcessOptions options;
-  options.argv = {"/usr/bin/tclsh8.6", work / "test.tcl"};
+  options.argv = {TCLSH, work / "test.tcl"};
   options.env = BaseEnvironment();
   if (std::string(SANITIZER_FLAGS) != "") {
     // An instrumented module needs the sanitizer runtime loaded first.
@@ -264,6 +274,7 @@ TEST_F(Sdk, ExtensionInTclshUsesItsOwnState) {
 TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
   if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
   if (std::string(SANITIZER_FLAGS) != "") GTEST_SKIP() << "the sanitizer build checks this itself";
+  if (Emulated()) GTEST_SKIP() << "valgrind cannot run the emulated program";
   if (ShellOutput("command -v valgrind").empty()) GTEST_SKIP() << "valgrind is not installed";
   ProcessResult run = RunInGlimor(ExtensionScript(Examples(), Probes(), "exit 0"),
                                   "valgrind --quiet --error-exitcode=99 --leak-check=no");
@@ -279,7 +290,9 @@ TEST(Package, DeveloperPackageBuildsTheExamples) {
   std::string dev = ShellOutput("ls " BUILD_DIR "/deb/libvelormisc-dev_*.deb 2>/dev/null");
   std::string glimor = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
   ASSERT_FALSE(dev.empty() || glimor.empty()) << "tools/package.sh made no packages";
-  std::string multiarch = ShellOutput("dpkg-architecture -qDEB_HOST_MULTIARCH");
+  std::string arch = ShellOutput("dpkg-deb -f " + dev + " Architecture");
+  std::string multiarch = ShellOutput("dpkg-architecture -a" + arch + " -qDEB_HOST_MULTIARCH 2>/dev/null");
+  EXPECT_EQ(ShellOutput("dpkg-deb -f " + glimor + " Architecture"), arch);
   std::string contents = Sh("dpkg-deb -c " + dev + " | awk '{print $6}'").out;
   std::string lib = "./usr/lib/" + multiarch;
   std::vector<std::string> files = {"./usr/include/velor/misc/misc.h",
@@ -300,6 +313,13 @@ TEST(Package, DeveloperPackageBuildsTheExamples) {
 
   TempDir root;
   ASSERT_EQ(Sh("dpkg-deb -x " + dev + " " + Quote(root.path())).status, 0);
+  ASSERT_EQ(Sh("dpkg-deb -x " + glimor + " " + Quote(root.path())).status, 0);
+  EXPECT_TRUE(IsTargetProgram(root / "usr/bin/glimor")) << "glimor is not built for this build's target";
+  std::string objects = Sh("cd " + Quote(root / ("usr/lib/" + multiarch)) +
+                           " && ar x libvelormisc.a text_string.cpp.o && echo ok").out;
+  EXPECT_EQ(objects, "ok\n");
+  EXPECT_TRUE(IsTargetProgram(root / ("usr/lib/" + multiarch + "/text_string.cpp.o")))
+      << "the library is not built for this build's target";
   std::string log = BuildConsumer(SOURCE_DIR "/examples", root / "examples", root / "usr");
   ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
   ExpectToolReadsNumbers(root / "examples/read_doubles");

@@ -252,8 +252,9 @@ TEST_F(Startup, MissingTclLibraryIsATclError) {
   std::string library = ShellOutput("echo 'puts [info library]' | tclsh8.6");
   GlimorLaunch launch;
   launch.binary = "/usr/bin/unshare";
-  launch.args = {"-m", "/bin/sh", "-c",
-                 "mount -t tmpfs none \"$1\" && exec \"$2\"", "sh", library, binary};
+  launch.args = {"-m", "/bin/sh", "-c", "mount -t tmpfs none \"$1\" && shift && exec \"$@\"",
+                 "sh", library};
+  for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);
   WriteLibrary(prefix / "library", kReportingLibrary);
 
   GlimorOutcome run = RunGlimor(launch);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing glimor needs.
-# As root it runs apt-get; otherwise it prints the apt-get line to run.
+# With --arm64, also the cross toolchain, the arm64 libraries (multiarch,
+# beside the native ones) and qemu-user for running the arm64 tests.
+# As root it runs apt-get; otherwise it prints the commands to run.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,15 @@ packages=(
   gfortran valgrind clang libclang-rt-14-dev
   desktop-file-utils man-db dpkg-dev locales
 )
+foreign=()
+if [ "${1:-}" = "--arm64" ]; then
+  foreign=(arm64)
+  packages+=(
+    crossbuild-essential-arm64 qemu-user binutils-aarch64-linux-gnu
+    libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
+    libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,10 +31,16 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  for arch in "${foreign[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  done
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 else
   echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+  for arch in "${foreign[@]}"; do
+    echo "  sudo dpkg --add-architecture $arch" >&2
+  done
+  echo "  sudo apt-get update && sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi

@@ -2,9 +2,20 @@
 # Installs what is missing, builds everything and runs the whole test suite:
 # the tests, the same tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the unit tests under valgrind's memcheck, and a
-# short run of every fuzz target. With --quick, only the tests.
+# short run of every fuzz target. With --quick, only the tests. With
+# --arm64, the tree cross-built for arm64 into build-arm64/ and its suite
+# run under qemu-user (the end-to-end tests against the same Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--arm64" ]; then
+  bash tools/setup.sh --arm64
+  BUILD_DIR=build-arm64 bash tools/build.sh \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DGLIMOR_BUILD_BENCH=OFF
+  start=$(date +%s)
+  (cd build-arm64 && ctest --output-on-failure -j "$(nproc)")
+  echo "arm64 suite under emulation: $(( $(date +%s) - start )) s"
+  exit 0
+fi
 bash tools/setup.sh
 bash tools/build.sh
 (cd build && ctest --output-on-failure -j "$(nproc)")

@@ -14,6 +14,23 @@
 #include <cstdlib>
 #include <cstring>
 
+bool IsTargetProgram(const std::string& path) {
+#if defined(__aarch64__)
+  const unsigned kMachine = 183;  // EM_AARCH64
+#elif defined(__x86_64__)
+  const unsigned kMachine = 62;  // EM_X86_64
+#else
+  const unsigned kMachine = 0;
+#endif
+  unsigned char header[20] = {};
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  size_t got = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  return got == sizeof header && std::memcmp(header, "\177ELF", 4) == 0 &&
+         (header[18] | header[19] << 8) == kMachine;
+}
+
 namespace {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -32,9 +49,30 @@ bool Drain(int fd, std::string* into) {
 
 }  // namespace
 
+bool Emulated() { return std::string(TARGET_EMULATOR) != ""; }
+
+std::vector<std::string> TargetCommand(const std::string& program) {
+  if (!Emulated() || !IsTargetProgram(program)) return {program};
+  std::vector<std::string> command;
+  std::string emulator = TARGET_EMULATOR;
+  for (size_t start = 0, end; start < emulator.size(); start = end + 1) {
+    end = emulator.find(';', start);
+    if (end == std::string::npos) end = emulator.size();
+    command.push_back(emulator.substr(start, end - start));
+  }
+  command.push_back(program);
+  return command;
+}
+
 ProcessResult RunProcess(const ProcessOptions& options) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  std::vector<std::string> command = options.argv;
+  if (!command.empty()) {
+    std::vector<std::string> start = TargetCommand(command[0]);
+    command.erase(command.begin());
+    command.insert(command.begin(), start.begin(), start.end());
+  }
   std::vector<std::string> envText;
   for (const auto& [name, value] : options.env) envText.push_back(name + "=" + value);
 
@@ -47,11 +85,11 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     std::vector<char*> argv, envp;
-    for (const auto& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   setpgid(pid, pid);

@@ -28,7 +28,20 @@ struct ProcessOptions {
   std::function<bool(pid_t)> whileRunning;
 };
 
-// Starts the program, feeds its input, waits for it (killing its process
+// The command that runs the program: its own path, or, for a program built
+// for this test's architecture while the test itself runs emulated (a
+// cross build), the emulator and the path, since such programs cannot be
+// started directly.
+std::vector<std::string> TargetCommand(const std::string& program);
+
+// True for an ELF file made for the machine this test program was built
+// for (x86-64 natively, aarch64 in the arm64 build).
+bool IsTargetProgram(const std::string& path);
+
+// True when the tests run under an emulator (a cross build).
+bool Emulated();
+
+// Starts the program (through TargetCommand), feeds its input, waits for it (killing its process
 // group at the time limit) and returns its status and output.
 ProcessResult RunProcess(const ProcessOptions& options);
 
