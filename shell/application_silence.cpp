@@ -33,39 +33,33 @@ Builtin Lookup(Tcl_Interp* interp, const char* name) {
   return builtin;
 }
 
-// Calls the built-in with the words; returns its status (TCL_ERROR when it
-// was never found). The result stays in the interpreter.
-int Call(const Builtin& builtin, Tcl_Interp* interp, int count, const char* const* texts,
-         Tcl_Obj* last = nullptr) {
+// Calls the built-in with the words (texts, then the object extra when
+// given); returns its status, TCL_ERROR when the built-in was never found.
+// The result stays in the interpreter.
+int Call(const Builtin& builtin, Tcl_Interp* interp, std::initializer_list<const char*> texts,
+         Tcl_Obj* extra = nullptr) {
   if (builtin.proc == nullptr) return TCL_ERROR;
   Tcl_Obj* words[4];
   int n = 0;
-  for (; n < count && n < 4; ++n) words[n] = Tcl_NewStringObj(texts[n], -1);
-  if (last != nullptr && n < 4) words[n++] = last;
+  for (const char* text : texts) {
+    if (n < 4) words[n++] = Tcl_NewStringObj(text, -1);
+  }
+  if (extra != nullptr && n < 4) words[n++] = extra;
   return WithWordsHeld(n, words, [&] { return builtin.proc(builtin.data, interp, n, words); });
 }
 
-// Returns a new reference to the interpreter's result as a list, or null.
-Tcl_Obj* TakeResultList(Tcl_Interp* interp) {
-  Tcl_Obj* result = Tcl_GetObjResult(interp);
-  Tcl_IncrRefCount(result);
+// Calls each with every element of the interpreter's result, read as a list
+// (nothing when it is not one); the result is reset first.
+template <typename Each>
+void ForEachResultElement(Tcl_Interp* interp, Each each) {
+  Tcl_Obj* list = Tcl_GetObjResult(interp);
+  Tcl_IncrRefCount(list);
   Tcl_ResetResult(interp);
-  int count = 0;
-  if (Tcl_ListObjLength(nullptr, result, &count) != TCL_OK) {
-    Tcl_DecrRefCount(result);
-    return nullptr;
-  }
-  return result;
-}
-
-// Calls the built-in once for every element of the list, the element last.
-void ForEach(Tcl_Obj* list, const Builtin& builtin, Tcl_Interp* interp, int count,
-             const char* const* texts) {
-  if (list == nullptr) return;
   int length = 0;
   Tcl_Obj** items = nullptr;
-  Tcl_ListObjGetElements(nullptr, list, &length, &items);
-  for (int i = 0; i < length; ++i) Call(builtin, interp, count, texts, items[i]);
+  if (Tcl_ListObjGetElements(nullptr, list, &length, &items) == TCL_OK) {
+    for (int i = 0; i < length; ++i) each(items[i]);
+  }
   Tcl_DecrRefCount(list);
 }
 
@@ -77,38 +71,23 @@ void Silence(Tcl_Interp* interp) {
   Tcl_LimitSetCommands(interp, 0);
   Tcl_LimitTypeSet(interp, TCL_LIMIT_COMMANDS);
 
-  static const char* const afterInfo[] = {"after", "info"};
-  static const char* const afterCancel[] = {"after", "cancel"};
-  if (Call(application.after, interp, 2, afterInfo) == TCL_OK) {
-    ForEach(TakeResultList(interp), application.after, interp, 2, afterCancel);
+  if (Call(application.after, interp, {"after", "info"}) == TCL_OK) {
+    ForEachResultElement(interp, [&](Tcl_Obj* id) {
+      Call(application.after, interp, {"after", "cancel"}, id);
+    });
   }
-  static const char* const readable[] = {"fileevent", "", "readable", ""};
-  static const char* const writable[] = {"fileevent", "", "writable", ""};
   if (Tcl_GetChannelNames(interp) == TCL_OK) {
-    Tcl_Obj* channels = TakeResultList(interp);
-    int length = 0;
-    Tcl_Obj** names = nullptr;
-    if (channels != nullptr) Tcl_ListObjGetElements(nullptr, channels, &length, &names);
-    for (int i = 0; i < length; ++i) {
-      for (const char* const* words : {readable, writable}) {
-        const char* texts[] = {words[0], Tcl_GetString(names[i]), words[2], words[3]};
-        Call(application.fileevent, interp, 4, texts);
-      }
-    }
-    if (channels != nullptr) Tcl_DecrRefCount(channels);
+    ForEachResultElement(interp, [&](Tcl_Obj* channel) {
+      const char* name = Tcl_GetString(channel);
+      Call(application.fileevent, interp, {"fileevent", name, "readable", ""});
+      Call(application.fileevent, interp, {"fileevent", name, "writable", ""});
+    });
   }
-
-  static const char* const children[] = {"interp", "slaves"};
-  if (Call(application.interpCommand, interp, 2, children) != TCL_OK) return;
-  Tcl_Obj* names = TakeResultList(interp);
-  if (names == nullptr) return;
-  int length = 0;
-  Tcl_Obj** items = nullptr;
-  Tcl_ListObjGetElements(nullptr, names, &length, &items);
-  for (int i = 0; i < length; ++i) {
-    if (Tcl_Interp* child = Tcl_GetSlave(interp, Tcl_GetString(items[i]))) Silence(child);
+  if (Call(application.interpCommand, interp, {"interp", "slaves"}) == TCL_OK) {
+    ForEachResultElement(interp, [&](Tcl_Obj* name) {
+      if (Tcl_Interp* child = Tcl_GetSlave(interp, Tcl_GetString(name))) Silence(child);
+    });
   }
-  Tcl_DecrRefCount(names);
 }
 
 }  // namespace
@@ -134,8 +113,7 @@ void SilenceApplication() {
   if (interp == nullptr) return;
   application.interp = nullptr;
   if (!application.startupComplete) {
-    static const char* const withdraw[] = {"wm", "withdraw", "."};
-    Call(application.wm, interp, 3, withdraw);
+    Call(application.wm, interp, {"wm", "withdraw", "."});
   }
   Silence(interp);
 }
