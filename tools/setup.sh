@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev libx11-dev
+  tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tcl-dev tk-dev libx11-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
   gfortran valgrind clang libclang-rt-14-dev
