@@ -46,9 +46,10 @@ class ErrorBox : public ::testing::Test {
 // A library that leaves timers, an idle callback, a channel handler, a
 // child interpreter's timer and a second window with bindings behind, then
 // fails. While the box shows, a send request arrives and the other window
-// is clicked and typed into: none of it may run, and the process ends with
-// status 1 only when the box is dismissed, with the reason alone on
-// standard error.
+// is clicked, typed into and asked to close: none of it may run, and the
+// process ends with
+// status 1 only when the box is dismissed, with the reason alone on standard
+// error.
 TEST_F(ErrorBox, IsTheOnlyThingThatRunsUntilDismissed) {
   WriteLibrary(library.path(), R"tcl(
 proc _ZEL_StartGui {} {
@@ -80,6 +81,7 @@ proc _ZEL_StartGui {} {
     if (otherWindowShown) {
       Xdotool("mousemove --window " + other + " 30 20 click 1");
       PressKey(TestDisplay(), "a", other);
+      CloseWindow(TestDisplay(), other);
     }
     Sleep(1.5);
   };

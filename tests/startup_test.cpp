@@ -299,6 +299,28 @@ TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+TEST(ShippedLibrary, ClosingTheMainWindowEndsWithZero) {
+  const std::string& display = TestDisplay();
+  if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
+  ProcessOptions options;
+  options.argv = {GLIMOR_BINARY};
+  options.env = BaseEnvironment();
+  options.env["DISPLAY"] = display;
+  bool closed = false;
+  options.whileRunning = [&](pid_t) {
+    std::string window = WaitForWindow(display, "Glimor", 0);
+    if (window.empty()) return true;
+    closed = CloseWindow(display, window);
+    return false;
+  };
+
+  ProcessResult run = RunProcess(options);
+
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(run.exited) << "still running after the close request";
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // The shipped library's dialog procedures, called in the running glimor:
 // each shows its box, and the information and warning dialogs return the
 // integer text 0 once dismissed; the fatal one ends glimor with its code.

@@ -11,6 +11,8 @@
 #include <map>
 #include <thread>
 
+#include <X11/Xlib.h>
+
 #include "tests/support/process.h"
 
 namespace {
@@ -84,6 +86,21 @@ void PressKey(const std::string& display, const std::string& key,
   if (!window.empty()) command += "windowfocus --sync " + window + " ";
   command += "key " + key + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return;
+}
+
+bool CloseWindow(const std::string& display, const std::string& window) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr || window.empty()) return false;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(std::stoul(window));
+  event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  bool sent = XSendEvent(connection, event.xclient.window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(connection);
+  return sent;
 }
 
 bool SaveScreenshot(const std::string& display, const std::string& path) {

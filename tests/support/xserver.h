@@ -31,5 +31,10 @@ void SendAsync(const std::string& display, const std::string& app, const std::st
 // "ERROR: message".
 std::string ReadSelection(const std::string& display, const std::string& selection);
 
+// Asks the window (an X id as xdotool gives it) to close, as a window
+// manager's close button does: a WM_DELETE_WINDOW message; returns true
+// when the message was sent.
+bool CloseWindow(const std::string& display, const std::string& window);
+
 // Saves a picture of the whole screen as a PNG file; returns true on success.
 bool SaveScreenshot(const std::string& display, const std::string& path);
