@@ -47,9 +47,8 @@ class ErrorBox : public ::testing::Test {
 // child interpreter's timer and a second window with bindings behind, then
 // fails. While the box shows, a send request arrives and the other window
 // is clicked, typed into and asked to close: none of it may run, and the
-// process ends with
-// status 1 only when the box is dismissed, with the reason alone on standard
-// error.
+// process ends with status 1 only when the box is dismissed, with the reason
+// alone on standard error.
 TEST_F(ErrorBox, IsTheOnlyThingThatRunsUntilDismissed) {
   WriteLibrary(library.path(), R"tcl(
 proc _ZEL_StartGui {} {
