@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 # the tests, the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the unit tests under valgrind's memcheck, and a
-# short run of every fuzz target. With --quick, only the tests. With
-# --arm64, the tree cross-built for arm64 into build-arm64/ and its suite
-# run under qemu-user (the end-to-end tests against the same Xvfb).
+# UndefinedBehaviorSanitizer, the unit tests under valgrind's memcheck, a
+# short run of every fuzz target, and the arm64 suite. With --quick, only
+# the tests. With --arm64, only the arm64 suite: the tree cross-built into
+# build-arm64/ and its tests run under qemu-user (the end-to-end tests
+# against the same Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--arm64" ]; then
@@ -27,3 +28,6 @@ echo "== memcheck of the unit tests"
 bash tools/memcheck.sh
 echo "== fuzz targets, ${FUZZ_SECONDS:-20} s each"
 bash tools/fuzz.sh "${FUZZ_SECONDS:-20}"
+echo "== arm64: cross build and suite under qemu-user"
+# The packages of that suite are arm64's: they are not installed on this machine.
+GLIMOR_TEST_PACKAGE_INSTALL=0 bash tools/test.sh --arm64
