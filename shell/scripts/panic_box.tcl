@@ -41,13 +41,18 @@ proc ZEL_PanicBox {title message} {
     vwait ::zel_panic_done
 }
 
-# Sizes the text: at most 80 characters wide (less on a narrow screen), and
-# as many lines as the message needs, but never so many that the box is
-# taller than the screen.
+# Sizes the text: as wide as its longest line, from 30 to 80 characters
+# (fewer on a narrow screen), and as many lines as the message needs, but
+# never so many that the box is taller than the screen.
 proc ZEL_PanicFitText {message} {
     set font [.text cget -font]
+    set longest 30
+    foreach line [split $message \n] {
+        if {[string length $line] > $longest} {set longest [string length $line]}
+    }
     set columns [expr {([winfo screenwidth .] - 120) / [font measure $font 0]}]
     if {$columns > 80} {set columns 80}
+    if {$columns > $longest} {set columns $longest}
     if {$columns < 20} {set columns 20}
     set lines 0
     foreach line [split $message \n] {
