@@ -8,23 +8,17 @@
 
 #include <tcl.h>
 
+#include "fuzz/trap_interp.h"
 #include "misc/misc.h"
 
 namespace {
 
 Tcl_Interp* Interp() {
-  static Tcl_Interp* interp = [] {
-    Tcl_Interp* made = Tcl_CreateInterp();
-    Tcl_Eval(made, R"tcl(
+  return TrapInterp(R"tcl(
       foreach name {ZEL_InfoDialog ZEL_NonFatalError ZEL_FatalError} {
           proc $name {message title code} {set ::received $message; return 0}
       }
-      proc boom {args} {set ::ran 1}
-      set secret value
-      trace add variable secret read {apply {args {set ::ran 1}}})tcl");
-    return made;
-  }();
-  return interp;
+      proc boom {args} {set ::ran 1})tcl");
 }
 
 }  // namespace

@@ -7,23 +7,17 @@
 
 #include <tcl.h>
 
+#include "fuzz/trap_interp.h"
 #include "misc/misc.h"
 
 namespace {
 
 Tcl_Interp* Interp() {
-  static Tcl_Interp* interp = [] {
-    Tcl_Interp* made = Tcl_CreateInterp();
-    Tcl_Eval(made, R"tcl(
+  return TrapInterp(R"tcl(
       foreach name {boom exec open exit} {
           catch {rename $name {}}
           proc $name {args} {set ::ran 1}
-      }
-      set secret value
-      trace add variable secret read {apply {args {set ::ran 1}}})tcl");
-    return made;
-  }();
-  return interp;
+      })tcl");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include "shell/shell.h"
 #include "tests/support/child.h"
-#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -51,6 +52,23 @@ std::string LineValue(const std::string& output, const std::string& key) {
 
 std::string InitScript(const std::string& library) {
   return (fs::path(library) / "velor0.0" / "velor.tcl").string();
+}
+
+// Runs the built glimor with its shipped library on the test display and
+// calls withMainWindow once, with the X id of its main window, as soon as
+// that shows; returns how glimor ended.
+ProcessResult RunShippedGlimor(const std::function<void(const std::string&)>& withMainWindow) {
+  ProcessOptions options;
+  options.argv = {GLIMOR_BINARY};
+  options.env = BaseEnvironment();
+  options.env["DISPLAY"] = TestDisplay();
+  options.whileRunning = [&](pid_t) {
+    std::string window = WaitForWindow(TestDisplay(), "Glimor", 0);
+    if (window.empty()) return true;
+    withMainWindow(window);
+    return false;
+  };
+  return RunProcess(options);
 }
 
 class Startup : public ::testing::Test {
@@ -275,24 +293,14 @@ TEST_F(Startup, MissingTclLibraryIsATclError) {
 }
 
 TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {
-  const std::string& display = TestDisplay();
-  if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
-  ProcessOptions options;
-  options.argv = {GLIMOR_BINARY};
-  options.env = BaseEnvironment();
-  options.env["DISPLAY"] = display;
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
   bool seen = false;
-  options.whileRunning = [&](pid_t) {
-    std::string window = WaitForWindow(display, "Glimor", 0);
-    if (window.empty()) return true;
+  ProcessResult run = RunShippedGlimor([&](const std::string& window) {
     seen = true;
     usleep(300000);
-    SaveScreenshot(display, SCREENSHOT_DIR "/glimor-main-window.png");
-    PressKey(display, "ctrl+q", window);
-    return false;
-  };
-
-  ProcessResult run = RunProcess(options);
+    SaveScreenshot(TestDisplay(), SCREENSHOT_DIR "/glimor-main-window.png");
+    PressKey(TestDisplay(), "ctrl+q", window);
+  });
 
   EXPECT_TRUE(seen) << run.err;
   EXPECT_TRUE(run.exited);
@@ -300,21 +308,10 @@ TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {
 }
 
 TEST(ShippedLibrary, ClosingTheMainWindowEndsWithZero) {
-  const std::string& display = TestDisplay();
-  if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
-  ProcessOptions options;
-  options.argv = {GLIMOR_BINARY};
-  options.env = BaseEnvironment();
-  options.env["DISPLAY"] = display;
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
   bool closed = false;
-  options.whileRunning = [&](pid_t) {
-    std::string window = WaitForWindow(display, "Glimor", 0);
-    if (window.empty()) return true;
-    closed = CloseWindow(display, window);
-    return false;
-  };
-
-  ProcessResult run = RunProcess(options);
+  ProcessResult run = RunShippedGlimor(
+      [&](const std::string& window) { closed = CloseWindow(TestDisplay(), window); });
 
   EXPECT_TRUE(closed);
   EXPECT_TRUE(run.exited) << "still running after the close request";
@@ -337,12 +334,7 @@ TEST(ShippedLibrary, DialogsReturnIntegersAndFatalErrorExitsWithItsCode) {
   };
   std::vector<std::string> results;
   bool fatalShown = false;
-  ProcessOptions options;
-  options.argv = {GLIMOR_BINARY};
-  options.env = BaseEnvironment();
-  options.env["DISPLAY"] = display;
-  options.whileRunning = [&](pid_t) {
-    if (WaitForWindow(display, "Glimor", 0).empty()) return true;
+  ProcessResult run = RunShippedGlimor([&](const std::string&) {
     for (const Case& c : cases) {
       auto answer = std::async(std::launch::async, [&] { return AskGlimor(display, c.command); });
       std::string box = WaitForWindow(display, c.title, 10);
@@ -353,10 +345,7 @@ TEST(ShippedLibrary, DialogsReturnIntegersAndFatalErrorExitsWithItsCode) {
     std::string box = WaitForWindow(display, "Glimor Fatal Error", 10);
     fatalShown = !box.empty();
     if (fatalShown) PressKey(display, "Return", box);
-    return false;
-  };
-
-  ProcessResult run = RunProcess(options);
+  });
 
   EXPECT_EQ(results, (std::vector<std::string>{"0", "0", "0"}));
   EXPECT_TRUE(fatalShown);
