@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/glimor_run.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 
@@ -65,6 +66,10 @@ TEST_F(BadInput, UnreadableInitScriptIsAnErrorEntry) {
                               fs::path(library) / "velor0.0"}) {
       chmod(p.c_str(), 0755);
     }
+    std::string closed = ClosedToOtherUser(library + "/velor0.0");
+    if (!closed.empty()) GTEST_SKIP() << "nobody cannot enter " << closed;
+    // The test's own directory: the build tree may lie where only root may enter.
+    launch.cwd = prefix.path();
     launch.binary = "/usr/bin/setpriv";
     launch.args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
     for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);

@@ -12,6 +12,7 @@
 #include "misc/misc.h"
 #include "shell/shell.h"
 #include "tests/support/child.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -233,6 +234,10 @@ TEST(ListLibraryCandidates, OnlyExistingReadableDirectoriesInSearchOrder) {
   for (const Case& c : cases) {
     TempDir root;
     chmod(root.path().c_str(), 0755);
+    if (geteuid() == 0) {
+      std::string closed = ClosedToOtherUser(root.path());
+      if (!closed.empty()) GTEST_SKIP() << "nobody cannot enter " << closed;
+    }
     WriteFile(root / "inst/bin/glimor", "");
     for (const std::string& dir : c.present) WriteFile(root / (dir + "/.keep"), "");
     for (const std::string& dir : c.unreadable) {
@@ -243,7 +248,8 @@ TEST(ListLibraryCandidates, OnlyExistingReadableDirectoriesInSearchOrder) {
     for (const std::string& dir : c.expected) expected += root / dir + "\n";
 
     ChildResult child = RunInChild([&] {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return;
+      // The search changes directory and back: start where nobody may return to.
+      if (geteuid() == 0 && (chdir(root.path().c_str()) != 0 || !BecomeOtherUser())) return;
       Interp interp;
       interp.Eval("set _zel_g(version) 0.0; set _zel_g(patchLevel) 0.0b0");
       for (char* text : {IdentityScript, PathProceduresScript, CandidateListScript}) {
