@@ -14,7 +14,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "misc/misc.h"
-#include "misc/internal/reference_loops.h"
+#include "tests/oracles/reference_loops.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "misc/compare_no_case.h"
-#include "misc/internal/reference_loops.h"
+#include "tests/oracles/reference_loops.h"
+
+using velor::misc::CompareNoCase;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "misc/misc.h"
-#include "misc/internal/reference_loops.h"
+#include "tests/oracles/reference_loops.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<char[]> text(new char[size + 1]);

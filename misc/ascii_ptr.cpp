@@ -8,6 +8,9 @@
 #include "misc/internal/maintainer.h"
 #include "misc/internal/report_identity.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
+
 const ClassInfo Zel_AsciiPtr::classInfo("Zel_AsciiPtr", ZEL_MISC_MAINTAINER, "1.0.0",
                                         "19-Sep-1997");
 
@@ -62,3 +65,5 @@ void* Zel_AsciiPtr::PtrFromAscii(const char* buf) {
   if (negative) value = 0 - value;
   return reinterpret_cast<void*>(value);
 }
+
+VELOR_MISC_NAMESPACE_END

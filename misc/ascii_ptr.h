@@ -1,7 +1,10 @@
 // Zel_AsciiPtr: a pointer as a short hexadecimal text, and back.
 #pragma once
 
+#include "misc/version.h"
 #include "misc/class_info.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
 
 class Zel_AsciiPtr {
  public:
@@ -22,3 +25,5 @@ class Zel_AsciiPtr {
 
   Zel_AsciiPtr() = delete;
 };
+
+VELOR_MISC_NAMESPACE_END

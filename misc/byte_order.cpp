@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "misc/internal/byte_swap_loop.h"
-#include "misc/internal/reference_loops.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
 
 namespace {
 
@@ -54,29 +56,6 @@ void SwapDoubleArray(double* items, int count) {
   if (count > 0) swap8(reinterpret_cast<unsigned char*>(items), static_cast<size_t>(count));
 }
 
-// Items may lie at any address (inside a byte buffer read from a file), so
-// they are moved with memcpy rather than loaded as integers.
-void SwapInt4ArrayPlain(int32_t* items, int count) {
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(items);
-  for (int i = 0; i < count; ++i) {
-    int32_t value;
-    std::memcpy(&value, bytes + 4 * i, 4);
-    value = SwapInt4(value);
-    std::memcpy(bytes + 4 * i, &value, 4);
-  }
-}
-
-void SwapDoubleArrayPlain(double* items, int count) {
-  for (int i = 0; i < count; ++i) {
-    unsigned char* item = reinterpret_cast<unsigned char*>(items + i);
-    for (int j = 0; j < 4; ++j) {
-      unsigned char byte = item[j];
-      item[j] = item[7 - j];
-      item[7 - j] = byte;
-    }
-  }
-}
-
 void SwapPairs(char* bytes, int count) {
   for (int k = 0; k + 1 < count; k += 2) {
     char byte = bytes[k];
@@ -96,3 +75,5 @@ void ReverseBlocks(char* bytes, int size, int count) {
     }
   }
 }
+
+VELOR_MISC_NAMESPACE_END

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "misc/version.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+
 // Returns the integer with its four bytes in reverse order.
 int32_t SwapInt4(int32_t value);
 
@@ -22,3 +26,5 @@ void SwapPairs(char* bytes, int count);
 
 // Reverses each of count blocks of size bytes; size < 2 or count <= 0 does nothing.
 void ReverseBlocks(char* bytes, int size, int count);
+
+VELOR_MISC_NAMESPACE_END

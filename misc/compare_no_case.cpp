@@ -7,7 +7,8 @@
 #endif
 
 #include "misc/compare_no_case.h"
-#include "misc/internal/reference_loops.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
 
 namespace {
 
@@ -118,7 +119,7 @@ CompareRoutine ChooseCompare() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? CompareAvx2 : CompareSse2;
 #else
-  return CompareNoCasePlain;
+  return CompareTail;
 #endif
 }
 
@@ -132,4 +133,4 @@ int CompareNoCase(const char* a, const char* b) {
   return compare(a, b);
 }
 
-int CompareNoCasePlain(const char* a, const char* b) { return CompareTail(a, b); }
+VELOR_MISC_NAMESPACE_END

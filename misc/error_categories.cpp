@@ -1,6 +1,8 @@
 // The standard error texts of the framework, by category number.
 #include "misc/error_categories.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+
 const char* const ErrorCategoryMessages[12] = {
     "Array index out of bounds",
     "File error",
@@ -15,3 +17,5 @@ const char* const ErrorCategoryMessages[12] = {
     "Arithmetic overflow",
     "Programming error",
 };
+
+VELOR_MISC_NAMESPACE_END

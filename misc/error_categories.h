@@ -1,5 +1,11 @@
 // The framework's standard error texts.
 #pragma once
 
+#include "misc/version.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+
 // The standard error texts, indexed by error category 0 to 11.
 extern const char* const ErrorCategoryMessages[12];
+
+VELOR_MISC_NAMESPACE_END

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+VELOR_MISC_NAMESPACE_BEGIN
+namespace internal {
+
 int EvalHeapCopy(Tcl_Interp* interp, const char* script) {
   size_t size = std::strlen(script) + 1;
   char* copy = new (std::nothrow) char[size];
@@ -17,3 +20,6 @@ int EvalHeapCopy(Tcl_Interp* interp, const char* script) {
 int EvalWords(Tcl_Interp* interp, int count, Tcl_Obj* const* words, int flags) {
   return WithWordsHeld(count, words, [&] { return Tcl_EvalObjv(interp, count, words, flags); });
 }
+
+}  // namespace internal
+VELOR_MISC_NAMESPACE_END

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "misc/fortran_double.h"
-#include "misc/internal/reference_loops.h"
 #include "misc/internal/char_rules.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
 
 namespace {
 
@@ -103,10 +105,4 @@ double ParseFortranDouble(const char* text) {
   return span.negative ? -value : value;
 }
 
-double ParseFortranDoublePlain(const char* text) {
-  NumberSpan span = Scan(text);
-  if (!span.hasDigits) return 0.0;
-  std::string copy(span.sign, static_cast<size_t>(span.end - span.sign));
-  if (span.exponentLetter != nullptr) copy[static_cast<size_t>(span.exponentLetter - span.sign)] = 'e';
-  return StrtodC(copy.c_str());
-}
+VELOR_MISC_NAMESPACE_END

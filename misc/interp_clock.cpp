@@ -9,6 +9,9 @@
 #include "misc/internal/leading_int.h"
 #include "misc/shared_interp.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
+
 namespace {
 
 int64_t MonotonicMicroseconds() {
@@ -42,7 +45,7 @@ int32_t ClockClicks() {
   return ReadLeadingInt(Tcl_GetStringResult(zelInterp));
 }
 
-double RoundMillisecondsToSeconds(int32_t milliseconds) {
+double internal::RoundMillisecondsToSeconds(int32_t milliseconds) {
   return static_cast<double>((static_cast<int64_t>(milliseconds) + 500) / 1000);
 }
 
@@ -50,3 +53,5 @@ double ElapsedSeconds() {
   int64_t elapsed = (MonotonicMicroseconds() - processStartMicroseconds) / 1000;
   return RoundMillisecondsToSeconds(static_cast<int32_t>(static_cast<uint32_t>(elapsed)));
 }
+
+VELOR_MISC_NAMESPACE_END

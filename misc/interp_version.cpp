@@ -1,7 +1,9 @@
 // The process-wide interpreter version record and its comparison.
 #include "misc/interp_version.h"
 
-InterpVersion zelInterpVersion = {0, 0, 0, 0};
+velor::misc::InterpVersion zelInterpVersion = {0, 0, 0, 0};
+
+VELOR_MISC_NAMESPACE_BEGIN
 
 int CompareInterpVersion(const InterpVersion* version, int major, int minor,
                          int kind, int serial) {
@@ -14,3 +16,5 @@ int CompareInterpVersion(const InterpVersion* version, int major, int minor,
   }
   return 0;
 }
+
+VELOR_MISC_NAMESPACE_END

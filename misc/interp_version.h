@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "misc/version.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+
 // A parsed interpreter version: major, minor, release kind and serial.
 struct InterpVersion {
   int32_t major;
@@ -11,10 +15,12 @@ struct InterpVersion {
   int32_t serial;
 };
 
-// The process-wide record of the running interpreter's version: all zero
-// until the framework's start-up (or CreateStandaloneInterp) fills it.
-extern InterpVersion zelInterpVersion;
-
 // Compares the record with the given version field by field; returns -1, 0 or 1.
 int CompareInterpVersion(const InterpVersion* version, int major, int minor,
                          int kind, int serial);
+
+VELOR_MISC_NAMESPACE_END
+
+// The process-wide record of the running interpreter's version: all zero
+// until the framework's start-up (or CreateStandaloneInterp) fills it.
+extern velor::misc::InterpVersion zelInterpVersion;

@@ -2,6 +2,9 @@
 #include "misc/internal/leading_int.h"
 #include "misc/internal/char_rules.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+namespace internal {
+
 int32_t ReadLeadingInt(const char* text) {
   while (IsZelSpace(*text)) ++text;
   bool negative = false;
@@ -13,3 +16,6 @@ int32_t ReadLeadingInt(const char* text) {
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
 }
+
+}  // namespace internal
+VELOR_MISC_NAMESPACE_END

@@ -8,6 +8,9 @@
 
 #include "misc/internal/report_buffers.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
+
 namespace {
 
 alignas(String) unsigned char logStorage[sizeof(String)];
@@ -50,3 +53,5 @@ int GetMessageLog(String& log) {
   log = MessageLog();
   return 0;
 }
+
+VELOR_MISC_NAMESPACE_END

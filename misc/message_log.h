@@ -1,8 +1,11 @@
 // The process-wide message log: reports that reached no dialog procedure.
 #pragma once
 
+#include "misc/version.h"
 #include "misc/message_report.h"
 #include "misc/text_string.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
 
 // Returns the message log. It is made during static initialisation (or by
 // the first report, if that comes earlier), with its destruction registered
@@ -14,3 +17,5 @@ int AppendToMessageLog(const char* format, ...) ZEL_PRINTF(1, 2);
 
 // Assigns the log's text to log; returns 0.
 int GetMessageLog(String& log);
+
+VELOR_MISC_NAMESPACE_END

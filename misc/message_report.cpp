@@ -14,9 +14,12 @@
 #include "misc/internal/report_identity.h"
 #include "misc/shared_interp.h"
 
-char messageBuffer[kReportBufferSize];
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
 
-const char* FormatMessage(int used, const char* format, va_list arguments) {
+char internal::messageBuffer[kReportBufferSize];
+
+const char* internal::FormatMessage(int used, const char* format, va_list arguments) {
   if (used < 0) used = 0;
   if (used > kReportBufferSize - 1) used = kReportBufferSize - 1;
   std::vsnprintf(messageBuffer + used, static_cast<size_t>(kReportBufferSize - used), format,
@@ -263,6 +266,8 @@ int ReportInfo(const char* format, ...) {
   return result;
 }
 
-void ReportMiscFatal(const ClassInfo& info, const ReportIdentity& identity, const char* message) {
+void internal::ReportMiscFatal(const ClassInfo& info, const ReportIdentity& identity, const char* message) {
   ReportClassFatal(-1, identity.method, &info, kMiscModule, identity.line, "%s", message);
 }
+
+VELOR_MISC_NAMESPACE_END

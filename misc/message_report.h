@@ -3,7 +3,10 @@
 // interpreter has Tk, and kept in the message log otherwise.
 #pragma once
 
+#include "misc/version.h"
 #include "misc/class_info.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
 
 #define ZEL_PRINTF(format_index, first_argument) \
   __attribute__((format(printf, format_index, first_argument)))
@@ -45,3 +48,5 @@ int ReportInfo(const char* format, ...) ZEL_PRINTF(1, 2);
 // interpreter with Tk, logs the command and returns -1, or, for a fatal
 // message, writes the log to standard error and exits with exitCode.
 int TkMessage(MessageType type, const char* message, int exitCode);
+
+VELOR_MISC_NAMESPACE_END

@@ -19,4 +19,14 @@
 #include "misc/standalone_interp.h"
 #include "misc/text_string.h"
 #include "misc/uniform_random.h"
+#include "misc/version.h"
 #include "misc/zel_alloc.h"
+
+// The library's names are used unqualified by the framework's code: this
+// header (and only this one) makes them visible in the global namespace. A
+// file that defines a function of its own under a library name calls its own
+// as ::Name; one that wants no unqualified names defines
+// VELOR_MISC_NO_GLOBAL_NAMES before including this header.
+#ifndef VELOR_MISC_NO_GLOBAL_NAMES
+using namespace velor::misc;  // NOLINT: the library's names, unqualified
+#endif

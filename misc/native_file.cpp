@@ -5,6 +5,9 @@
 #include "misc/internal/evaluation.h"
 #include "misc/shared_interp.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
+
 namespace {
 
 const int kLongestName = 4064;
@@ -47,3 +50,5 @@ FILE* OpenNativeFile(const char* path, const char* mode) {
   ToNativeFilename(name);
   return std::fopen(name.Text(), mode);
 }
+
+VELOR_MISC_NAMESPACE_END

@@ -9,6 +9,9 @@
 #include "misc/shared_interp.h"
 #include "misc/internal/tcl_init_error.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
+
 namespace {
 
 // Writable, as the interpreter may write into a text it evaluates.
@@ -54,3 +57,5 @@ void DeleteSharedInterp() {
   zelInterp = nullptr;
   zelInterpNoTk = 0;
 }
+
+VELOR_MISC_NAMESPACE_END

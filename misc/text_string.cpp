@@ -8,6 +8,9 @@
 #include "misc/internal/maintainer.h"
 #include "misc/internal/report_identity.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+using namespace internal;  // the library's own internals
+
 const ClassInfo String::classInfo("String", ZEL_MISC_MAINTAINER, "1.0.0",
                                   "18-Mar-1997");
 
@@ -188,7 +191,7 @@ String& String::TrimRight() {
 String& String::Trim() { return TrimRight().TrimLeft(); }
 
 String& String::CollapseSpaces() {
-  ::CollapseSpaces(text_);
+  velor::misc::CollapseSpaces(text_);
   return *this;
 }
 
@@ -202,7 +205,7 @@ String& String::RemoveSpaces() {
 }
 
 String& String::ToLower() {
-  ::ToLower(text_);
+  velor::misc::ToLower(text_);
   return *this;
 }
 
@@ -243,3 +246,5 @@ int Compare(const String& a, const String& b) {
 int SpanOf(const String& s, const char* set) {
   return static_cast<int>(std::strspn(s.Text(), set));
 }
+
+VELOR_MISC_NAMESPACE_END

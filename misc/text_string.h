@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
+#include "misc/version.h"
 #include "misc/class_info.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
 
 // Whitespace is exactly blank, tab, newline, vertical tab, form feed and
 // carriage return; lower-casing changes only A to Z. Bytes 0x80 to 0xFF are
@@ -71,3 +74,5 @@ int Compare(const String& a, const String& b);
 
 // Returns the length of the leading run of s made of characters in set.
 int SpanOf(const String& s, const char* set);
+
+VELOR_MISC_NAMESPACE_END

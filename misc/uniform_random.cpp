@@ -3,6 +3,8 @@
 
 #include "misc/interp_clock.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+
 namespace {
 
 bool needsSeeding = true;
@@ -25,3 +27,5 @@ double UniformRandom(uint32_t seed) {
   }
   return Draw() / 32767.0;
 }
+
+VELOR_MISC_NAMESPACE_END

@@ -6,6 +6,8 @@
 #include "misc/interp_version.h"
 #include "misc/zel_alloc.h"
 
+VELOR_MISC_NAMESPACE_BEGIN
+
 namespace {
 
 // Interpreters from 7.5p1 on take blocks from their own allocator.
@@ -27,3 +29,5 @@ void ZelFree(void* block) {
     std::free(block);
   }
 }
+
+VELOR_MISC_NAMESPACE_END

@@ -6,6 +6,8 @@
 #include "misc/internal/tcl_init_error.h"
 #include "shell/shell.h"
 
+using velor::misc::internal::kTclInitErrorFormat;
+
 namespace {
 
 const char kCompatError[] =

@@ -7,6 +7,8 @@
 #include "misc/internal/evaluation.h"
 #include "shell/shell.h"
 
+using velor::misc::internal::WithWordsHeld;
+
 namespace {
 
 // A built-in command's implementation, noted before any script of the

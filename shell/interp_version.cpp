@@ -4,6 +4,10 @@
 #include "misc/internal/evaluation.h"
 #include "misc/internal/leading_int.h"
 
+using velor::misc::InterpVersion;
+using velor::misc::internal::EvalHeapCopy;
+using velor::misc::internal::ReadLeadingInt;
+
 namespace {
 
 const char kMarkUpPatchLevel[] =

@@ -7,4 +7,4 @@
 
 // Fills the record from the interpreter's patch level; leaves the marked-up
 // patch level in the variable junk of the current context.
-void ParseInterpVersion(Tcl_Interp* interp, InterpVersion* version);
+void ParseInterpVersion(Tcl_Interp* interp, velor::misc::InterpVersion* version);

@@ -11,6 +11,9 @@
 #include "misc/internal/evaluation.h"
 #include "shell/bootstrap_scripts.h"
 
+using velor::misc::internal::EvalHeapCopy;
+using velor::misc::internal::EvalWords;
+
 namespace {
 
 Tcl_Interp* boxInterp = nullptr;

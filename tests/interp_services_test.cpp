@@ -12,6 +12,8 @@
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
+using velor::misc::internal::RoundMillisecondsToSeconds;
+
 namespace {
 
 class SharedInterp : public ::testing::Test {

@@ -17,9 +17,11 @@
 
 #include "misc/misc.h"
 #include "misc/internal/byte_swap_loop.h"
-#include "misc/internal/reference_loops.h"
+#include "tests/oracles/reference_loops.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
+
+using namespace velor::misc::internal;  // the array swaps of each instruction set
 
 namespace {
 

@@ -1,8 +1,11 @@
 // The support library as framework engineers get it: installed into a
 // prefix, consumed by out-of-tree projects (the examples and a probe
 // extension), loaded into the installed glimor and into a plain tclsh.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -281,6 +284,33 @@ TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Line(run.out, "log"), "first line|");
+}
+
+// glimor exports the library for extensions to bind to, and nothing else:
+// every C++ name lies in the library's versioned namespace, and the only
+// plain names are the process-wide variables shared with extensions (and
+// what the linker itself defines), so an extension's own function of a
+// library name is never replaced by glimor's.
+TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
+  ProcessResult nm = Sh(NM " -D --defined-only " GLIMOR_BINARY " | awk '{print $3}'");
+  ASSERT_EQ(nm.status, 0) << nm.err;
+  std::istringstream names(nm.out);
+  const std::string versioned = "_ZN5velor4misc" + std::to_string(std::strlen(VELOR_MISC_ABI)) +
+                                VELOR_MISC_ABI;
+  const std::string versionedConst = "_ZNK5velor4misc" + versioned.substr(14);
+  std::vector<std::string> plain;
+  int count = 0;
+  for (std::string name; std::getline(names, name);) {
+    ++count;
+    if (name.rfind(versioned, 0) == 0 || name.rfind(versionedConst, 0) == 0) continue;
+    if (name.rfind("_ZTV" + versioned.substr(2), 0) == 0) continue;
+    plain.push_back(name.substr(0, name.find('@')));
+  }
+  std::sort(plain.begin(), plain.end());
+  EXPECT_GT(count, 50) << nm.out;
+  const std::vector<std::string> expected = {"__bss_start", "_edata", "_end", "stderr",
+                                             "zelInterp", "zelInterpNoTk", "zelInterpVersion"};
+  EXPECT_EQ(plain, expected) << nm.out;
 }
 
 // The developers' package holds the SDK under /usr (library files in the

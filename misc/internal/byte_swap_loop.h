@@ -10,6 +10,11 @@
 #include <cstring>
 #include <utility>
 
+#include "misc/version.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+namespace internal {
+
 namespace {
 
 // Reverses the bytes of each 4- or 8-byte item of a run of bytes, one item
@@ -90,3 +95,6 @@ void SwapInt4Avx2(unsigned char* bytes, size_t count);
 void SwapDoubleAvx2(unsigned char* bytes, size_t count);
 void SwapInt4Ssse3(unsigned char* bytes, size_t count);
 void SwapDoubleSsse3(unsigned char* bytes, size_t count);
+
+}  // namespace internal
+VELOR_MISC_NAMESPACE_END

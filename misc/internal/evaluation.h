@@ -4,6 +4,11 @@
 
 #include <tcl.h>
 
+#include "misc/version.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+namespace internal {
+
 // Evaluates the script with Tcl_Eval from a heap copy made for this one call
 // and released right after it, since the interpreter may write into the text
 // it evaluates; returns the status, or kNoCopy without evaluating when no
@@ -29,3 +34,6 @@ int WithWordsHeld(int count, Tcl_Obj* const* words, Call call) {
 // command exactly as it is, with no substitution of any kind; returns the
 // status.
 int EvalWords(Tcl_Interp* interp, int count, Tcl_Obj* const* words, int flags);
+
+}  // namespace internal
+VELOR_MISC_NAMESPACE_END

@@ -3,6 +3,11 @@
 
 #include <cstdarg>
 
+#include "misc/version.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+namespace internal {
+
 constexpr int kReportBufferSize = 4096;
 
 // One buffer serves every reporter and AppendToMessageLog: each formats its
@@ -15,3 +20,6 @@ extern char messageBuffer[kReportBufferSize];
 // Formats the text into the message buffer after its first used characters
 // (cut to 4095 characters in all); returns the buffer.
 const char* FormatMessage(int used, const char* format, va_list arguments);
+
+}  // namespace internal
+VELOR_MISC_NAMESPACE_END

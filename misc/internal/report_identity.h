@@ -2,7 +2,11 @@
 // (internal): the method text and line number that each report names.
 #pragma once
 
+#include "misc/version.h"
 #include "misc/class_info.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+namespace internal {
 
 // The module every report of the library names as its file.
 inline constexpr char kMiscModule[] = "misc";
@@ -19,3 +23,6 @@ struct ReportIdentity {
 // (exit code -1); never returns.
 [[noreturn]] void ReportMiscFatal(const ClassInfo& info, const ReportIdentity& identity,
                                   const char* message);
+
+}  // namespace internal
+VELOR_MISC_NAMESPACE_END
