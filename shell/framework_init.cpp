@@ -1,12 +1,11 @@
 // Preparation of the Tk interpreter for the Velor framework.
-#include <cstdio>
-
 #include "misc/shared_interp.h"
 #include "shell/shell.h"
 
 namespace {
 
-const int kDebugLevel = 0;
+// The script library's debug level, DEBUGLVL: no debugging output.
+constexpr char kDebugLevel[] = "0";
 
 }  // namespace
 
@@ -14,9 +13,7 @@ const int kDebugLevel = 0;
 // zelInterpNoTk alone), fills zelInterpVersion and evaluates the four
 // bootstrap texts in order, stopping at the first that fails.
 int FrameworkInit(Tcl_Interp* interp) {
-  char debugLevel[16];
-  std::snprintf(debugLevel, sizeof debugLevel, "%d", kDebugLevel);
-  Tcl_SetVar(interp, "DEBUGLVL", debugLevel, TCL_GLOBAL_ONLY);
+  Tcl_SetVar(interp, "DEBUGLVL", kDebugLevel, TCL_GLOBAL_ONLY);
   Tcl_SetVar2(interp, "velor", "shell", "zelsh.exe", TCL_GLOBAL_ONLY);
   Tcl_SetVar2(interp, "velor", "shellStaticSearchPath",
               "/usr/local/velor/bin C:/VELOR/velor/bin", TCL_GLOBAL_ONLY);

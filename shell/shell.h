@@ -6,7 +6,7 @@
 #include <tcl.h>
 
 #include "shell/bootstrap_scripts.h"
-#include "shell/interp_version.h"
+#include "shell/parse_interp_version.h"
 
 // Runs the start-up inside the toolkit's main routine: Tcl, Tk, the
 // framework and the user interface; returns TCL_OK or panics.
