@@ -41,7 +41,7 @@ Builtin Lookup(Tcl_Interp* interp, const char* name) {
 int Call(const Builtin& builtin, Tcl_Interp* interp, std::initializer_list<const char*> texts,
          Tcl_Obj* extra = nullptr) {
   if (builtin.proc == nullptr) return TCL_ERROR;
-  Tcl_Obj* words[4];
+  Tcl_Obj* words[4] = {};
   int n = 0;
   for (const char* text : texts) {
     if (n < 4) words[n++] = Tcl_NewStringObj(text, -1);

@@ -67,10 +67,13 @@ TEST(Package, HasTheDebianLayoutAndDependencies) {
   for (const char* path : {"./usr/bin/glimor ", "./usr/share/tcltk/velor0.0/velor.tcl ",
                            "./usr/share/applications/glimor.desktop ",
                            "./usr/share/icons/hicolor/48x48/apps/glimor.png ",
-                           "./usr/share/man/man1/glimor.1 ", "./usr/share/doc/glimor/INSTALL "}) {
+                           "./usr/share/man/man1/glimor.1.gz ", "./usr/share/doc/glimor/copyright ",
+                           "./usr/share/doc/glimor/changelog.gz "}) {
     EXPECT_NE(contents.find(path), std::string::npos) << path << " missing from " << contents;
   }
   EXPECT_EQ(contents.find("./usr/library"), std::string::npos);
+  // Installation instructions have no place in a package.
+  EXPECT_EQ(contents.find("INSTALL"), std::string::npos) << contents;
   std::string depends = ShellOutput("dpkg-deb -f " + deb + " Depends");
   EXPECT_NE(depends.find("libtcl8.6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libtk8.6"), std::string::npos) << depends;
@@ -80,5 +83,5 @@ TEST(Package, HasTheDebianLayoutAndDependencies) {
   std::string entry = root / "usr/share/applications/glimor.desktop";
   EXPECT_EQ(Shell("desktop-file-validate " + entry), 0);
   EXPECT_NE(Read(entry).find("\nExec=/usr/bin/glimor\n"), std::string::npos) << Read(entry);
-  EXPECT_EQ(ShellOutput("man --warnings -l " + root / "usr/share/man/man1/glimor.1" + " 2>&1 >/dev/null"), "");
+  EXPECT_EQ(ShellOutput("man --warnings -l " + root / "usr/share/man/man1/glimor.1.gz" + " 2>&1 >/dev/null"), "");
 }
