@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
   gfortran valgrind clang libclang-rt-14-dev
-  desktop-file-utils man-db dpkg-dev locales
+  desktop-file-utils man-db dpkg-dev locales lintian devscripts
 )
 foreign=()
 if [ "${1:-}" = "--arm64" ]; then

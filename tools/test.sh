@@ -29,5 +29,6 @@ bash tools/memcheck.sh
 echo "== fuzz targets, ${FUZZ_SECONDS:-20} s each"
 bash tools/fuzz.sh "${FUZZ_SECONDS:-20}"
 echo "== arm64: cross build and suite under qemu-user"
-# The packages of that suite are arm64's: they are not installed on this machine.
+# The packages of that suite are arm64's: they are not installed on this
+# machine (but checked like the native ones when asked for).
 GLIMOR_TEST_PACKAGE_INSTALL=0 bash tools/test.sh --arm64
