@@ -64,6 +64,7 @@ class LoadableLibrary {
 TEST(FrameworkInit, DefinesVariablesAndIdentityProcedures) {
   LoadableLibrary library;
   Interp interp;
+  FakePatchLevel(interp, "8.6b3");
 
   ASSERT_EQ(FrameworkInit(interp.get()), TCL_OK) << Tcl_GetStringResult(interp.get());
 
@@ -91,8 +92,11 @@ TEST(FrameworkInit, DefinesVariablesAndIdentityProcedures) {
   for (const auto& [script, value] : expected) {
     EXPECT_EQ(interp.Eval(script), value) << script;
   }
-  std::string marked = interp.Eval("regsub -all -- {[.abp]} [info patchlevel] {:&:}");
-  EXPECT_EQ(interp.Eval("set junk"), marked);
+  EXPECT_EQ(interp.Eval("set junk"), "8:.:6:b:3") << "the marked-up patch level";
+  EXPECT_EQ(zelInterpVersion.major, 8);
+  EXPECT_EQ(zelInterpVersion.minor, 6);
+  EXPECT_EQ(zelInterpVersion.kind, 1);
+  EXPECT_EQ(zelInterpVersion.serial, 3);
 }
 
 TEST(FrameworkInit, KeepsExistingDebugValueAndIdentityOutlivesArray) {

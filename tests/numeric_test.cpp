@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,17 @@ double FromBits(uint64_t bits) {
   double value;
   std::memcpy(&value, &bits, 8);
   return value;
+}
+
+// The oracle of the array swaps: the bytes with each of count items of
+// width bytes, from offset on, reversed by std::reverse.
+std::vector<unsigned char> ReverseItems(std::vector<unsigned char> bytes, size_t offset,
+                                        int count, size_t width) {
+  for (size_t i = 0; static_cast<int>(i) < count; ++i) {
+    auto item = bytes.begin() + static_cast<std::ptrdiff_t>(offset + width * i);
+    std::reverse(item, item + static_cast<std::ptrdiff_t>(width));
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -76,10 +88,14 @@ TEST(SwapArrays, VectorPathsMatchPlainLoopsAtEveryLengthAndAlignment) {
       std::vector<unsigned char> fast(source), plain(source);
       SwapInt4Array(reinterpret_cast<int32_t*>(fast.data() + offset), count);
       SwapInt4ArrayPlain(reinterpret_cast<int32_t*>(plain.data() + offset), count);
-      ASSERT_EQ(fast, plain) << "int4 count " << count << " offset " << offset;
+      std::vector<unsigned char> expected = ReverseItems(source, offset, count, 4);
+      ASSERT_EQ(fast, expected) << "int4 count " << count << " offset " << offset;
+      ASSERT_EQ(plain, expected) << "plain int4 count " << count << " offset " << offset;
       SwapDoubleArray(reinterpret_cast<double*>(fast.data() + offset), count);
       SwapDoubleArrayPlain(reinterpret_cast<double*>(plain.data() + offset), count);
-      ASSERT_EQ(fast, plain) << "double count " << count << " offset " << offset;
+      expected = ReverseItems(expected, offset, count, 8);
+      ASSERT_EQ(fast, expected) << "double count " << count << " offset " << offset;
+      ASSERT_EQ(plain, expected) << "plain double count " << count << " offset " << offset;
     }
   }
   std::vector<unsigned char> data(source);
@@ -132,6 +148,9 @@ TEST(SwapPairsAndReverseBlocks, WorkedExamples) {
       {{1, 2, 3}, 0, 1, {1, 2, 3}},
       {{1, 2, 3}, 0, 0, {1, 2, 3}},
       {{1, 2, 3}, 0, -4, {1, 2, 3}},
+      {{1, 2, 3}, 0, 2, {2, 1, 3}},
+      {{1, 2, 3, 4, 5, 6}, 0, 4, {2, 1, 4, 3, 5, 6}},
+      {{1, 2, 3, 4, 5, 6}, 0, 6, {2, 1, 4, 3, 6, 5}},
       {{1, 2, 3, 4, 5, 6}, 3, 2, {3, 2, 1, 6, 5, 4}},
       {{1, 2, 3, 4, 5, 6}, 1, 6, {1, 2, 3, 4, 5, 6}},
       {{1, 2, 3, 4, 5, 6}, 100, 0, {1, 2, 3, 4, 5, 6}},
@@ -305,7 +324,7 @@ TEST(CompareNoCase, WorkedExamples) {
   }
 }
 
-TEST(CompareNoCase, EveryBytePairAgreesWithPlainLoop) {
+TEST(CompareNoCase, EveryBytePairOrdersAsSignedLowerCasedBytes) {
   for (int x = 0; x < 256; ++x) {
     for (int y = 0; y < 256; ++y) {
       // The differing byte sits inside a 40-byte text, past the first block.
@@ -314,7 +333,13 @@ TEST(CompareNoCase, EveryBytePairAgreesWithPlainLoop) {
       b += static_cast<char>(y);
       a += "zz";
       b += "ZZ";
-      ASSERT_EQ(CompareNoCase(a.c_str(), b.c_str()), CompareNoCasePlain(a.c_str(), b.c_str()))
+      // The oracle: the two bytes as signed values, A to Z lower-cased.
+      auto lowered = [](int byte) {
+        return byte >= 'A' && byte <= 'Z' ? byte + 32 : static_cast<signed char>(byte);
+      };
+      int expected = (lowered(x) > lowered(y)) - (lowered(x) < lowered(y));
+      ASSERT_EQ(CompareNoCase(a.c_str(), b.c_str()), expected) << "bytes " << x << " and " << y;
+      ASSERT_EQ(CompareNoCasePlain(a.c_str(), b.c_str()), expected)
           << "bytes " << x << " and " << y;
     }
   }

@@ -1,5 +1,7 @@
 // String: growth rule, aliasing, edits, comparisons, and a differential test
 // against a std::string model.
+#include <cctype>
+#include <clocale>
 #include <cstring>
 #include <random>
 #include <string>
@@ -71,7 +73,8 @@ TEST(StringGrowth, FittingAssignmentsReuseAndEmptyAlwaysReplaces) {
 TEST(StringAliasing, SelfAndSuffixAssignmentKeepTheBuffer) {
   String s("abcdef");
   const char* buffer = s.Text();
-  s = s;
+  const String& same = s;  // through a reference: the self-assignment is meant
+  s = same;
   EXPECT_STREQ(s.Text(), "abcdef");
   s = s.Text();
   EXPECT_EQ(s.Text(), buffer);
@@ -144,11 +147,14 @@ TEST(StringEdits, WorkedExamples) {
 }
 
 TEST(StringEdits, OnlySixBytesAreSpaceAndOnlyAToZLowerCase) {
+  // The oracle is libc's classification in the C locale: exactly the six
+  // bytes space, \t, \n, \v, \f and \r.
+  ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
   for (int value = 1; value < 256; ++value) {
     char text[] = {'a', static_cast<char>(value), 'b', '\0'};
     String removed(text);
     removed.RemoveSpaces();
-    bool space = StringModel::IsSpace(static_cast<char>(value));
+    bool space = std::isspace(value) != 0;
     EXPECT_EQ(removed.Length(), space ? 2 : 3) << "byte " << value;
     char edge[] = {static_cast<char>(value), '\0'};
     EXPECT_EQ(String(edge).Trim().Length(), space ? 0 : 1) << "byte " << value;

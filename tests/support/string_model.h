@@ -3,6 +3,7 @@
 // the one table of operations both apply.
 #pragma once
 
+#include <cctype>
 #include <string>
 
 #include "misc/text_string.h"
@@ -73,9 +74,9 @@ class StringModel {
     text_.clear();
   }
 
-  static bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  }
+  // libc's classification in the C locale, which the test and fuzz programs
+  // keep: the six bytes space, \t, \n, \v, \f and \r.
+  static bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
  private:
   void Keep() { reused_ = true; }
