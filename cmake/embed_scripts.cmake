@@ -1,19 +1,26 @@
-# Turns Tcl script files into writable, NUL-terminated char arrays.
+# Turns Tcl script files into writable, NUL-terminated char arrays, each
+# named for its file: tk42_compat.tcl becomes Tk42CompatScript.
 # Usage: cmake -DOUTPUT=file.cpp -DHEADER=shell/bootstrap_scripts.h
-#              -DSCRIPTS="Name=path;Name=path" -P embed_scripts.cmake
+#              -DSCRIPTS="path;path" -P embed_scripts.cmake
 set(text "// Generated at build time from the .tcl files named below; edit those.\n")
 string(APPEND text "#include \"${HEADER}\"\n")
-foreach(entry IN LISTS SCRIPTS)
-  string(REPLACE "=" ";" pair "${entry}")
-  list(GET pair 0 name)
-  list(GET pair 1 path)
+foreach(path IN LISTS SCRIPTS)
   file(READ "${path}" body)
   string(FIND "${body}" ")zeltcl\"" clash)
   if(NOT clash EQUAL -1)
     message(FATAL_ERROR "${path} contains the raw-string delimiter")
   endif()
   get_filename_component(base "${path}" NAME)
-  string(APPEND text "\n// ${base}\nchar ${name}[] = R\"zeltcl(${body})zeltcl\";\n")
+  get_filename_component(stem "${path}" NAME_WE)
+  string(REPLACE "_" ";" words "${stem}")
+  set(name "")
+  foreach(word IN LISTS words)
+    string(SUBSTRING "${word}" 0 1 first)
+    string(SUBSTRING "${word}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    string(APPEND name "${first}${rest}")
+  endforeach()
+  string(APPEND text "\n// ${base}\nchar ${name}Script[] = R\"zeltcl(${body})zeltcl\";\n")
 endforeach()
 file(WRITE "${OUTPUT}.tmp" "${text}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUTPUT}.tmp" "${OUTPUT}")

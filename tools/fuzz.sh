@@ -1,27 +1,29 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ and runs each for the
 # given number of seconds (default 20), starting from its seed corpus in
-# fuzz/corpus/ (copied, so the repository is not written). Prints each
-# target's executions and any crash; exits non-zero if a target failed.
+# fuzz/corpus/ if it has one (copied, so the repository is not written).
+# Prints each target's executions and any crash; exits non-zero if a target
+# failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ BUILD_DIR="$build" bash tools/build.sh \
   -DGLIMOR_FUZZ=ON -DGLIMOR_BUILD_TESTS=OFF -DGLIMOR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
 status=0
-for corpus in fuzz/corpus/*/; do
-  name=$(basename "$corpus")
+for program in "$build"/bin/fuzz_*; do
+  name=${program##*/fuzz_}
   work="$build/corpus/$name"
   mkdir -p "$work" "$build/crashes/$name"
-  cp -n "$corpus"* "$work"/ 2>/dev/null || true
+  if [ -d "fuzz/corpus/$name" ]; then
+    cp -n "fuzz/corpus/$name"/* "$work"/ 2>/dev/null || true
+  fi
   log="$build/fuzz_$name.log"
   # TkMessage writes a trace line to standard error for every message; the
   # fuzzer's own report and the sanitizers' still come through.
   quiet=()
   [ "$name" = tk_message ] && quiet=(-close_fd_mask=2)
-  if "$build/bin/fuzz_$name" "${quiet[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  if "$program" "${quiet[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$build/crashes/$name/" -timeout=10 -rss_limit_mb=4096 "$work" >"$log" 2>&1; then
     result=ok
   else

@@ -10,7 +10,7 @@ packages=(
   tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tcl-dev tk-dev libx11-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
-  gfortran valgrind clang libclang-rt-14-dev
+  gfortran valgrind clang
   desktop-file-utils man-db dpkg-dev locales lintian devscripts
 )
 foreign=()
@@ -23,24 +23,35 @@ if [ "${1:-}" = "--arm64" ]; then
   )
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+updated=false
+# Installs the packages named that are missing (as root), or prints the
+# command that does (exits 1).
+install_missing() {
+  local missing=() p arch
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    for arch in "${foreign[@]}"; do
+      dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+    done
+    $updated || apt-get update -q
+    updated=true
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing packages. Install them with:" >&2
+    for arch in "${foreign[@]}"; do
+      echo "  sudo dpkg --add-architecture $arch" >&2
+    done
+    echo "  sudo apt-get update && sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+}
 
-if [ "$(id -u)" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  for arch in "${foreign[@]}"; do
-    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
-  done
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
-else
-  echo "Missing packages. Install them with:" >&2
-  for arch in "${foreign[@]}"; do
-    echo "  sudo dpkg --add-architecture $arch" >&2
-  done
-  echo "  sudo apt-get update && sudo apt-get install ${missing[*]}" >&2
-  exit 1
-fi
+install_missing "${packages[@]}"
+# The sanitizer and libFuzzer runtimes are packaged for each major version
+# of clang: those of the installed one.
+clang_major=$(clang -dumpversion)
+install_missing "libclang-rt-${clang_major%%.*}-dev"
