@@ -77,9 +77,23 @@ native file names, byte-order swaps, the message log and error reports
 shown by the script library. An extension built with it shares the state of
 the glimor it is loaded into.")
 
-# Strips what Debian's packages leave out (debugging information, .comment
-# and .note sections) from the staged binaries and archives.
+# Between staging and packaging: the binaries and the archive lose what
+# Debian's packages leave out (debugging information, .comment and .note
+# sections), repeated documentation files become links, and an HTML
+# reference in libvelormisc-dev is registered with doc-base.
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_GLIMOR_STRIP "${CMAKE_STRIP}")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip_package.cmake)
+set(CPACK_GLIMOR_DOC_BASE "Document: libvelormisc-dev
+Title: Velor support library reference
+Author: Glimor maintainers
+Abstract: The reference of the Velor framework's support library for its
+ compiled code: the headers, classes and functions of libvelormisc-dev.
+Section: Programming/C++
+
+Format: HTML
+Index: @INDEX@
+Files: @DIRECTORY@/*.html
+")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip_package.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/package_documentation.cmake)
 include(CPack)
