@@ -41,7 +41,7 @@ int AppInit(Tcl_Interp* interp) {
   if (Tk_Init(interp) == TCL_ERROR) {
     Tcl_Panic(kTkInitError, Tcl_GetStringResult(interp));
   }
-  NoteWindowManager(interp);
+  NoteTkCommands(interp);
   Tcl_StaticPackage(interp, "Tk", Tk_Init, nullptr);
   if (FrameworkInit(interp) == TCL_ERROR) {
     Tcl_Panic(kFrameworkError, Tcl_GetStringResult(interp));

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include <tcl.h>
+#include <tk.h>
 
 #include "misc/internal/evaluation.h"
 #include "shell/shell.h"
@@ -13,7 +14,10 @@ namespace {
 
 // A built-in command's implementation, noted before any script of the
 // library ran, so that the panic route calls it directly and never a
-// replacement the library defined under its name.
+// replacement the library defined under its name. Tk's commands take the
+// main window of the interpreter they run in as their data: that is looked
+// up again when they are called (the library may have destroyed it), and the
+// same implementation serves every interpreter with Tk.
 struct Builtin {
   Tcl_ObjCmdProc* proc = nullptr;
   ClientData data = nullptr;
@@ -22,7 +26,7 @@ struct Builtin {
 struct ApplicationState {
   Tcl_Interp* interp = nullptr;  // the interpreter start-up runs in
   bool startupComplete = false;
-  Builtin after, fileevent, interpCommand, wm;
+  Builtin after, fileevent, interpCommand, grab, winfo, wm;
 } application;
 
 Builtin Lookup(Tcl_Interp* interp, const char* name) {
@@ -65,13 +69,60 @@ void ForEachResultElement(Tcl_Interp* interp, Each each) {
   Tcl_DecrRefCount(list);
 }
 
-// Refuses every further evaluation in the interpreter and its children, then
-// cancels their timers and idle callbacks and drops their channel handlers.
-// The refusal comes first, so that whatever dropping a handler touches (the
-// watch method of a channel made in Tcl) cannot run either.
+// Calls Tk's built-in in the interpreter with its main window as the data;
+// TCL_ERROR when the interpreter has no main window (Tk was never loaded in
+// it, or the library destroyed ".").
+int CallTk(const Builtin& builtin, Tcl_Interp* interp, std::initializer_list<const char*> texts) {
+  Tk_Window main = Tk_MainWindow(interp);
+  if (main == nullptr) {
+    Tcl_ResetResult(interp);
+    return TCL_ERROR;
+  }
+  return Call(Builtin{builtin.proc, main}, interp, texts);
+}
+
+// Withdraws the window and every toplevel below it, mapped or not yet
+// mapped (a toplevel made without update is mapped when the box's event
+// loop runs the idle callbacks).
+void WithdrawToplevels(Tcl_Interp* interp, const char* path) {
+  Tk_Window window = Tk_NameToWindow(interp, path, Tk_MainWindow(interp));
+  if (window == nullptr) {
+    Tcl_ResetResult(interp);
+    return;
+  }
+  if (Tk_IsTopLevel(window)) CallTk(application.wm, interp, {"wm", "withdraw", path});
+  if (CallTk(application.winfo, interp, {"winfo", "children", path}) == TCL_OK) {
+    ForEachResultElement(interp, [&](Tcl_Obj* child) { WithdrawToplevels(interp, Tcl_GetString(child)); });
+  }
+}
+
+// Releases the grab (local or global) that a window of the interpreter
+// holds: the box shares the display with it and would get no input.
+void ReleaseGrabs(Tcl_Interp* interp) {
+  if (CallTk(application.grab, interp, {"grab", "current"}) != TCL_OK) return;
+  ForEachResultElement(interp, [&](Tcl_Obj* name) {
+    Tk_Window main = Tk_MainWindow(interp);
+    Tk_Window window = main ? Tk_NameToWindow(interp, Tcl_GetString(name), main) : nullptr;
+    if (window != nullptr) Tk_Ungrab(window);
+  });
+  Tcl_ResetResult(interp);
+}
+
+// Refuses every further evaluation in the interpreter and its children,
+// releases their grabs, withdraws their toplevels (while start-up is
+// unfinished), then cancels their timers and idle callbacks and drops their
+// channel handlers. The refusal comes first, so that whatever dropping a
+// handler touches (the watch method of a channel made in Tcl) cannot run
+// either.
 void Silence(Tcl_Interp* interp) {
   Tcl_LimitSetCommands(interp, 0);
   Tcl_LimitTypeSet(interp, TCL_LIMIT_COMMANDS);
+
+  ReleaseGrabs(interp);
+  if (!application.startupComplete && Tk_MainWindow(interp) != nullptr) {
+    WithdrawToplevels(interp, ".");
+  }
+  Tcl_ResetResult(interp);
 
   if (Call(application.after, interp, {"after", "info"}) == TCL_OK) {
     ForEachResultElement(interp, [&](Tcl_Obj* id) {
@@ -101,12 +152,16 @@ void NoteApplicationInterp(Tcl_Interp* interp) {
   application.interpCommand = Lookup(interp, "interp");
 }
 
-void NoteWindowManager(Tcl_Interp* interp) { application.wm = Lookup(interp, "wm"); }
+void NoteTkCommands(Tcl_Interp* interp) {
+  application.grab = Lookup(interp, "grab");
+  application.winfo = Lookup(interp, "winfo");
+  application.wm = Lookup(interp, "wm");
+}
 
 void NoteStartupComplete() { application.startupComplete = true; }
 
-// A failed start must show the error box alone, so the main window that
-// Tk_Init made (and that the box's event loop would otherwise map) is
+// A failed start must show the error box alone, so every toplevel of the
+// application (which the box's event loop would otherwise map) is
 // withdrawn. Tcl's standard error channel is removed, so nothing the
 // interpreters are refused can be reported after the panic's own text.
 void SilenceApplication() {
@@ -114,8 +169,5 @@ void SilenceApplication() {
   Tcl_Interp* interp = application.interp;
   if (interp == nullptr) return;
   application.interp = nullptr;
-  if (!application.startupComplete) {
-    Call(application.wm, interp, {"wm", "withdraw", "."});
-  }
   Silence(interp);
 }

@@ -5,11 +5,13 @@
 
 #include <cstdio>
 
+#include <X11/Xlib.h>
 #include <tcl.h>
 #include <tk.h>
 
 #include "misc/internal/evaluation.h"
 #include "shell/bootstrap_scripts.h"
+#include "shell/send_registry.h"
 
 using velor::misc::internal::EvalHeapCopy;
 using velor::misc::internal::EvalWords;
@@ -38,18 +40,27 @@ Tk_RestrictAction OnlyBoxEvents(ClientData, XEvent* event) {
   return TK_PROCESS_EVENT;
 }
 
+// Losing the X server while the box shows ends the process like every other
+// panic exit (Xlib's own handler would print a message and call exit, which
+// runs the exit handlers).
+int OnDisplayLost(Display*) { ExitImmediately(1); }
+
 }  // namespace
 
 // Opens the box in an interpreter of its own, leaving every other interpreter
 // as it is. tkInit is predefined as a no-op so that Tk_Init loads no script
 // library; argv0 makes the box's X class "Velor", like the main window's.
-// The interpreter is left alive: the process ends right after.
+// The process's names are taken out of the display's send registry, so
+// that senders fail at once instead of waiting for an answer that never
+// comes. The interpreter is left alive: the process ends right after.
 bool ShowPanicBox(const char* title, const char* text) {
+  XSetIOErrorHandler(OnDisplayLost);
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
   if (EvalHeapCopy(boxInterp, "proc tkInit {} {}") != TCL_OK || Tk_Init(boxInterp) != TCL_OK) {
     return false;
   }
+  WithdrawSendNames(Tk_MainWindow(boxInterp));
   if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) return false;
 
   ClientData previous = nullptr;

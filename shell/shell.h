@@ -20,17 +20,18 @@ int AppInit(Tcl_Interp* interp);
 // panic route will call in it directly; called before any script runs.
 void NoteApplicationInterp(Tcl_Interp* interp);
 
-// Notes Tk's wm command, once Tk_Init has made it.
-void NoteWindowManager(Tcl_Interp* interp);
+// Notes Tk's grab, winfo and wm commands, once Tk_Init has made them.
+void NoteTkCommands(Tcl_Interp* interp);
 
 // Marks the start-up as complete: a later panic leaves the main window shown.
 void NoteStartupComplete();
 
 // Ends every script activity of the application's interpreters for good:
-// withdraws the main window of an unfinished start-up, refuses further
-// evaluations in the interpreter and its children, cancels their timers and
-// idle callbacks, drops their channel handlers, and removes Tcl's standard
-// error channel. Called once, when a panic begins.
+// refuses further evaluations in the interpreter and its children, releases
+// their grabs, withdraws their toplevels during an unfinished start-up,
+// cancels their timers and idle callbacks, drops their channel handlers,
+// and removes Tcl's standard error channel. Called once, when a panic
+// begins, on the main thread.
 void SilenceApplication();
 
 // Sets the framework's variables, records the interpreter as zelInterp, fills

@@ -2,53 +2,31 @@
 // only thing that runs while it shows, its size and its copyable text.
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 
 namespace {
 
-void Sleep(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+using ErrorBox = BoxTest;
 
-// Runs an xdotool command on the test display; returns its first output line.
-std::string Xdotool(const std::string& arguments) {
-  return ShellOutput("DISPLAY=" + TestDisplay() + " xdotool " + arguments + " 2>/dev/null");
-}
-
-// Reads a value of `xdotool getwindowgeometry --shell`.
 int Geometry(const std::string& window, const std::string& key) {
-  std::string value = ShellOutput("DISPLAY=" + TestDisplay() + " xdotool getwindowgeometry --shell " +
-                                  window + " | sed -n 's/^" + key + "=//p'");
-  return value.empty() ? -1 : std::stoi(value);
+  return WindowGeometry(TestDisplay(), window, key);
 }
-
-class ErrorBox : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
-    launch.binary = InstallBinary(prefix.path());
-    launch.env["VELOR_LIBRARY"] = library.path();
-  }
-  TempDir prefix, library;
-  GlimorLaunch launch;
-};
 
 }  // namespace
 
 // A library that leaves timers, an idle callback, a channel handler, a
 // child interpreter's timer and a second window with bindings behind, then
-// fails. While the box shows, a send request arrives and the other window
-// is clicked, typed into and asked to close: none of it may run, and the
-// process ends with status 1 only when the box is dismissed, with the reason
-// alone on standard error.
+// fails. While the box shows, a send request arrives and the other window,
+// withdrawn, is asked to close: none of it may run, and the process ends
+// with status 1 only when the box is dismissed, with the reason alone on
+// standard error.
 TEST_F(ErrorBox, IsTheOnlyThingThatRunsUntilDismissed) {
   WriteLibrary(library.path(), R"tcl(
 proc _ZEL_StartGui {} {
@@ -71,17 +49,14 @@ proc _ZEL_StartGui {} {
 }
 )tcl");
   bool mainWindowShown = true;
-  bool otherWindowShown = false;
+  bool otherWindowShown = true;
+  std::string other;
   launch.whileBoxShown = [&](pid_t, const std::string&) {
-    std::string other = WaitForWindow(TestDisplay(), "Other", 5);
-    otherWindowShown = !other.empty();
+    other = FindWindow(TestDisplay(), "Other");
+    otherWindowShown = !WaitForWindow(TestDisplay(), "Other", 0).empty();
     mainWindowShown = !WaitForWindow(TestDisplay(), "Glimor", 0).empty();
     SendAsync(TestDisplay(), "velor", "exit 0");
-    if (otherWindowShown) {
-      Xdotool("mousemove --window " + other + " 30 20 click 1");
-      PressKey(TestDisplay(), "a", other);
-      CloseWindow(TestDisplay(), other);
-    }
+    CloseWindow(TestDisplay(), other);
     Sleep(1.5);
   };
 
@@ -93,7 +68,8 @@ proc _ZEL_StartGui {} {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nfailed on purpose\n");
   EXPECT_FALSE(mainWindowShown) << "the unfinished main window is withdrawn";
-  EXPECT_TRUE(otherWindowShown) << "the test could not reach the other window";
+  EXPECT_FALSE(otherWindowShown) << "every toplevel of the library is withdrawn";
+  EXPECT_FALSE(other.empty()) << "the test could not reach the other window";
 }
 
 // A 300-line message: the box fits the screen, its OK button can be
@@ -122,11 +98,8 @@ proc _ZEL_StartGui {} {
     clipboard = ReadSelection(TestDisplay(), "CLIPBOARD");
     primary = ReadSelection(TestDisplay(), "PRIMARY");
     SaveScreenshot(TestDisplay(), SCREENSHOT_DIR "/error-box-long-text.png");
-    // The OK button is centred under the text, near the box's bottom edge.
-    Xdotool("mousemove --window " + box + " " + std::to_string(width / 2) + " " +
-            std::to_string(height - 24) + " click 1");
-    for (int i = 0; i < 40 && StillRunning(pid); ++i) Sleep(0.05);
-    endedByClick = !StillRunning(pid);
+    ClickOk(TestDisplay(), box);
+    endedByClick = WaitForEnd(pid, 2);
   };
 
   GlimorOutcome run = RunGlimor(launch);
@@ -141,4 +114,147 @@ proc _ZEL_StartGui {} {
   EXPECT_EQ(clipboard, expected);
   EXPECT_EQ(primary, expected);
   EXPECT_TRUE(endedByClick) << "the OK button was not where it should be";
+}
+
+// Each key that dismisses the box ends glimor with status 1 at once.
+TEST_F(ErrorBox, EscapeSpaceAndReturnDismissIt) {
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {dismiss me}}\n");
+  for (const char* key : {"Escape", "space", "Return"}) {
+    bool ended = false;
+    launch.whileBoxShown = [&](pid_t pid, const std::string& box) {
+      PressKey(TestDisplay(), key, box);
+      ended = WaitForEnd(pid, 3);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(ended) << key;
+    EXPECT_EQ(run.status, 1) << key;
+  }
+}
+
+// Ctrl+C with nothing selected puts the whole text on the clipboard and
+// selects nothing.
+TEST_F(ErrorBox, CopyWithNothingSelectedTakesTheWholeText) {
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error \"first line\\nsecond line\"}\n");
+  std::string clipboard, primary;
+  launch.whileBoxShown = [&](pid_t, const std::string& box) {
+    PressKey(TestDisplay(), "ctrl+c", box);
+    clipboard = ReadSelection(TestDisplay(), "CLIPBOARD");
+    primary = ReadSelection(TestDisplay(), "PRIMARY");
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(clipboard, "Unable to create user interface:\n\nfirst line\nsecond line");
+  EXPECT_EQ(primary.rfind("ERROR: ", 0), 0u) << primary;
+}
+
+// Lines of three 45-character words wrap into three lines each at the box's
+// 80 columns, then a marker line. Twelve such lines fit the screen: the whole
+// text shows at once, marker included, with no scroll bar. Seventeen do not:
+// the scroll bar shows, and scrolling to the end brings the marker into view.
+TEST_F(ErrorBox, WrappedTextShowsWholeOrWithAScrollBar) {
+  struct Case {
+    int lines;
+    bool scrollBar;
+  };
+  for (const Case& c : {Case{12, false}, Case{17, true}}) {
+    WriteLibrary(library.path(), "proc _ZEL_StartGui {} {\n"
+                                 "    set word [string repeat w 45]\n"
+                                 "    for {set i 0} {$i < " + std::to_string(c.lines) + "} {incr i} {\n"
+                                 "        lappend lines \"$word $word $word\"\n"
+                                 "    }\n"
+                                 "    error [join [lappend lines MARKER] \\n]\n"
+                                 "}\n");
+    std::string visible;
+    ChildWindow bar;
+    launch.whileBoxShown = [&](pid_t, const std::string& box) {
+      bar = BoxScrollBar(TestDisplay(), box);
+      if (c.scrollBar) PressKey(TestDisplay(), "End", box);
+      SaveScreenshot(TestDisplay(), SCREENSHOT_DIR "/error-box-wrapped-" + std::to_string(c.lines) +
+                                        "-lines.png");
+      DragAcross(TestDisplay(), BoxText(TestDisplay(), box));
+      visible = ReadSelection(TestDisplay(), "PRIMARY");
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(bar.viewable, c.scrollBar) << c.lines << " lines";
+    EXPECT_NE(visible.find("MARKER"), std::string::npos) << c.lines << " lines, visible:\n" << visible;
+  }
+}
+
+// Standard error gets the text in the system encoding (UTF-8 here): a
+// character beyond the Basic Multilingual Plane as its four bytes, a NUL as
+// one zero byte.
+TEST_F(ErrorBox, StandardErrorIsWellFormedUtf8) {
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error \"smile \xF0\x9F\x98\x80, nul \\0, end\"}\n");
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, std::string("Unable to create user interface:\n\nsmile \xF0\x9F\x98\x80, nul ") +
+                         '\0' + ", end\n");
+}
+
+// The 4095-byte cut never splits a character: not a two-byte "é", not a
+// character beyond the Basic Multilingual Plane (which the interpreter keeps
+// as two three-byte halves), whether the cut falls between its halves or
+// inside the second. Standard error and the box's text agree (read back as
+// the clipboard's Latin-1 text, which holds the "é" case).
+TEST_F(ErrorBox, CutKeepsWholeCharacters) {
+  const std::string prefix = "Unable to create user interface:\n\n";  // 34 bytes
+  const std::string smile = "\xF0\x9F\x98\x80";
+  auto repeat = [](const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) result += text;
+    return result;
+  };
+  struct Case {
+    std::string script, expected;
+    bool latin1;
+  };
+  // 4095 - 34 = 4061 bytes of the message fit: 2030 "é" and half of one;
+  // "ab" and 676 smiles (6 bytes each inside) and one high half; "a", 676
+  // smiles, a high half and one byte of the low half.
+  const Case cases[] = {
+      {"[string repeat \xC3\xA9 3000]", repeat("\xC3\xA9", 2030), true},
+      {"ab[string repeat " + smile + " 700]", "ab" + repeat(smile, 676), false},
+      {"a[string repeat " + smile + " 700]", "a" + repeat(smile, 676), false},
+  };
+  for (const Case& c : cases) {
+    WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error " + c.script + "}\n");
+    std::string clipboard;
+    launch.whileBoxShown = [&](pid_t, const std::string& box) {
+      PressKey(TestDisplay(), "ctrl+c", box);
+      clipboard = ReadSelection(TestDisplay(), "CLIPBOARD");
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, prefix + c.expected + "\n") << c.script.substr(0, 8);
+    if (c.latin1) {
+      EXPECT_EQ(clipboard, prefix + c.expected);
+    }
+  }
+}
+
+// At 192 dots per inch the error sign is drawn twice as large as at 96: four
+// times the red pixels.
+TEST(ErrorBoxScaling, IconFollowsTheScreenResolution) {
+  TempDir prefix, library;
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error scaled}\n");
+  long red[2] = {-1, -1};
+  const char* dpi[2] = {"96", "192"};
+  for (int i = 0; i < 2; ++i) {
+    XServer server({"-dpi", dpi[i]});
+    if (server.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    GlimorLaunch launch;
+    launch.binary = InstallBinary(prefix.path());
+    launch.env["VELOR_LIBRARY"] = library.path();
+    launch.display = server.display();
+    std::string shot = std::string(SCREENSHOT_DIR "/error-box-") + dpi[i] + "-dpi.png";
+    launch.whileBoxShown = [&](pid_t, const std::string&) {
+      if (SaveScreenshot(server.display(), shot)) red[i] = CountPixels(shot, "#CD0000");
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_EQ(run.status, 1);
+  }
+  ASSERT_GT(red[0], 100) << "no error sign at 96 dpi";
+  EXPECT_GT(red[1], 3 * red[0]) << "96 dpi: " << red[0] << " red pixels, 192 dpi: " << red[1];
+  EXPECT_LT(red[1], 5 * red[0]) << "96 dpi: " << red[0] << " red pixels, 192 dpi: " << red[1];
 }

@@ -6,14 +6,15 @@
 # with the mouse or Ctrl+A, and copied with Ctrl+C or through the X
 # selection, so that users can paste it into a report.
 proc ZEL_PanicBox {title message} {
+    # Laid out while withdrawn, so that the box appears once, at its size.
+    wm withdraw .
     wm title . $title
     wm resizable . 0 0
     wm protocol . WM_DELETE_WINDOW {set ::zel_panic_done 1}
     . configure -padx 14 -pady 12
-    label .icon -bitmap error -foreground red3
+    ZEL_PanicIcon .icon
     text .text -wrap word -relief flat -borderwidth 0 -highlightthickness 0 \
-        -background [. cget -background] -cursor xterm -padx 2 -pady 2 \
-        -yscrollcommand ZEL_PanicScrollSet
+        -background [. cget -background] -cursor xterm -padx 2 -pady 2
     .text insert end $message
     .text configure -state disabled
     scrollbar .scroll -orient vertical -command {.text yview}
@@ -35,15 +36,33 @@ proc ZEL_PanicBox {title message} {
     if {$x < 0} {set x 0}
     if {$y < 0} {set y 0}
     wm geometry . +$x+$y
+    wm deiconify .
     bell
     tkwait visibility .
+    raise .
     focus -force .ok
     vwait ::zel_panic_done
 }
 
+# The error sign, drawn at the screen's scaling: a red disc with a white
+# cross, 24 points across (32 pixels at 96 dots per inch).
+proc ZEL_PanicIcon {path} {
+    set size [winfo pixels . 24p]
+    set stroke [expr {($size + 7) / 8}]
+    canvas $path -width $size -height $size -highlightthickness 0 -borderwidth 0 \
+        -background [. cget -background]
+    $path create oval 0 0 $size $size -fill red3 -outline red3
+    set near [expr {$size * 0.3}]
+    set far [expr {$size * 0.7}]
+    $path create line $near $near $far $far -fill white -width $stroke
+    $path create line $near $far $far $near -fill white -width $stroke
+}
+
 # Sizes the text: as wide as its longest line, from 30 to 80 characters
-# (fewer on a narrow screen), and as many lines as the message needs, but
-# never so many that the box is taller than the screen.
+# (fewer on a narrow screen), and as many lines as the text widget itself
+# counts once it has wrapped the message at that width (word wrapping, tabs
+# and wide characters all take room), but never so many that the box is
+# taller than the screen: then the scroll bar shows.
 proc ZEL_PanicFitText {message} {
     set font [.text cget -font]
     set longest 30
@@ -54,11 +73,12 @@ proc ZEL_PanicFitText {message} {
     if {$columns > 80} {set columns 80}
     if {$columns > $longest} {set columns $longest}
     if {$columns < 20} {set columns 20}
-    set lines 0
-    foreach line [split $message \n] {
-        incr lines [expr {[string length $line] / $columns + 1}]
-    }
-    .text configure -width $columns -height $lines
+    .text configure -width $columns -height 1
+    # The grid lays the text out at its width even while the box is withdrawn.
+    update idletasks
+    set lines [.text count -update -displaylines 1.0 end]
+    if {$lines < 1} {set lines 1}
+    .text configure -height $lines
     update idletasks
     set room [expr {[winfo screenheight .] - 80}]
     set linespace [font metrics $font -linespace]
@@ -69,12 +89,14 @@ proc ZEL_PanicFitText {message} {
         .text configure -height $lines
         grid .scroll
     }
+    .text configure -yscrollcommand ZEL_PanicScrollSet
 }
 
-# Shows the scroll bar's position; the bar itself is shown only when the
-# text is longer than the box.
+# Shows the scroll bar's position, and the bar itself as soon as the text
+# does not fit the box (it then stays, so the layout cannot swing).
 proc ZEL_PanicScrollSet {first last} {
     .scroll set $first $last
+    if {$first > 0 || $last < 1} {grid .scroll}
 }
 
 proc ZEL_PanicBindings {} {

@@ -16,7 +16,7 @@ GlimorOutcome RunGlimor(const GlimorLaunch& launch) {
   options.timeoutSeconds = launch.timeoutSeconds;
   GlimorOutcome outcome;
   if (launch.withDisplay) {
-    const std::string& display = TestDisplay();
+    const std::string& display = launch.display.empty() ? TestDisplay() : launch.display;
     options.env["DISPLAY"] = display;
     options.whileRunning = [&](pid_t pid) {
       std::string id = WaitForWindow(display, "Message from Glimor", 0);

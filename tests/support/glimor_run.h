@@ -17,6 +17,7 @@ struct GlimorLaunch {
   std::string cwd;
   std::string input;
   bool withDisplay = true;
+  std::string display;  // empty: the shared test display
   double timeoutSeconds = 30;
   // Called once the error box shows, with glimor's pid and the box's X id,
   // before the box is dismissed with Return.

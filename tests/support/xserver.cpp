@@ -15,21 +15,16 @@
 
 #include "tests/support/process.h"
 
-namespace {
-
-pid_t serverPid = -1;
-
-void StopServer() {
-  if (serverPid > 0) {
-    kill(serverPid, SIGTERM);
-    waitpid(serverPid, nullptr, 0);
-    serverPid = -1;
-  }
-}
-
-std::string StartServer() {
+XServer::XServer(const std::vector<std::string>& options) {
   int ends[2];
-  if (pipe(ends) != 0) return "";
+  if (pipe(ends) != 0) return;
+  std::string fd = std::to_string(ends[1]);
+  std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
+                                    "-nolisten", "tcp"};
+  words.insert(words.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     close(ends[0]);
@@ -37,9 +32,7 @@ std::string StartServer() {
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    std::string fd = std::to_string(ends[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-           "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(ends[1]);
@@ -49,18 +42,45 @@ std::string StartServer() {
   close(ends[0]);
   if (number.empty()) {
     waitpid(pid, nullptr, 0);
-    return "";
+    return;
   }
-  serverPid = pid;
-  std::atexit(StopServer);
-  return ":" + number;
+  pid_ = pid;
+  display_ = ":" + number;
 }
+
+void XServer::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+namespace {
+
+XServer* sharedServer = nullptr;
+
+void StopSharedServer() { delete sharedServer; }
 
 }  // namespace
 
 const std::string& TestDisplay() {
-  static const std::string display = StartServer();
+  static const std::string display = [] {
+    sharedServer = new XServer;
+    std::atexit(StopSharedServer);
+    return sharedServer->display();
+  }();
   return display;
+}
+
+std::string Xdotool(const std::string& display, const std::string& arguments) {
+  return ShellOutput("DISPLAY=" + display + " xdotool " + arguments + " 2>/dev/null");
+}
+
+int WindowGeometry(const std::string& display, const std::string& window, const std::string& key) {
+  std::string value = ShellOutput("DISPLAY=" + display + " xdotool getwindowgeometry --shell " +
+                                  window + " 2>/dev/null | sed -n 's/^" + key + "=//p'");
+  return value.empty() ? -1 : std::stoi(value);
 }
 
 std::string WaitForWindow(const std::string& display, const std::string& title,
@@ -113,14 +133,14 @@ namespace {
 
 // Runs a withdrawn wish on the display with the script; returns its output.
 std::string RunWish(const std::string& display, const std::string& script,
-                    const std::map<std::string, std::string>& variables) {
+                    const std::map<std::string, std::string>& variables, double timeoutSeconds = 20) {
   ProcessOptions options;
   options.argv = {"/usr/bin/wish8.6"};
   options.env = BaseEnvironment();
   options.env["DISPLAY"] = display;
   options.env.insert(variables.begin(), variables.end());
   options.input = "wm withdraw .\n" + script + "\nexit\n";
-  options.timeoutSeconds = 20;
+  options.timeoutSeconds = timeoutSeconds;
   return RunProcess(options).out;
 }
 
@@ -143,4 +163,21 @@ std::string AskGlimor(const std::string& display, const std::string& command) {
                  "if {[catch {send velor $env(GLIMOR_TEST_COMMAND)} result]} "
                  "{set result \"ERROR: $result\"}\nputs -nonewline $result",
                  {{"GLIMOR_TEST_COMMAND", command}});
+}
+
+// The wish prints the time its send took on a first line, then the result;
+// it is killed at the time limit (a waiting send services no timers).
+std::string SendAndWait(const std::string& display, const std::string& app,
+                        const std::string& command, double timeoutSeconds, double* seconds) {
+  std::string output = RunWish(
+      display,
+      "set start [clock milliseconds]\n"
+      "if {[catch {send $env(GLIMOR_TEST_APP) $env(GLIMOR_TEST_COMMAND)} result]} "
+      "{set result \"ERROR: $result\"}\n"
+      "puts [expr {([clock milliseconds] - $start) / 1000.0}]\nputs -nonewline $result",
+      {{"GLIMOR_TEST_APP", app}, {"GLIMOR_TEST_COMMAND", command}}, timeoutSeconds);
+  size_t newline = output.find('\n');
+  *seconds = newline == std::string::npos ? -1 : std::stod(output.substr(0, newline));
+  return newline == std::string::npos ? "ERROR: no answer within the time limit"
+                                      : output.substr(newline + 1);
 }

@@ -1,12 +1,43 @@
 // A private X server (Xvfb) for tests that need a display.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
+
+// An Xvfb of the test's own on a free display (1280x1024, 24 bits), with the
+// extra options given (such as "-dpi", "192"); stopped when the object goes
+// out of scope, or at once by Kill.
+class XServer {
+ public:
+  explicit XServer(const std::vector<std::string>& options = {});
+  ~XServer() { Kill(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // The display's name (":N"), or the empty string when Xvfb could not start.
+  const std::string& display() const { return display_; }
+
+  // Kills the server and waits for it to end.
+  void Kill();
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
 
 // Starts Xvfb on a free display the first time it is called and returns its
 // name (":N"); the server is stopped when the test process exits. Returns
 // the empty string when Xvfb cannot be started.
 const std::string& TestDisplay();
+
+// Runs an xdotool command on the display; returns its first output line.
+std::string Xdotool(const std::string& display, const std::string& arguments);
+
+// Reads a value ("X", "Y", "WIDTH", "HEIGHT") of the window's geometry as
+// xdotool reports it; -1 when it cannot be read.
+int WindowGeometry(const std::string& display, const std::string& window, const std::string& key);
 
 // Waits up to timeoutSeconds for a window whose title is exactly title on
 // the display; returns its X id, or the empty string.
@@ -22,6 +53,13 @@ void PressKey(const std::string& display, const std::string& key,
 // display (Tk's send, from a wish started for it) and returns its result,
 // or "ERROR: message".
 std::string AskGlimor(const std::string& display, const std::string& command);
+
+// Evaluates the Tcl command in the Tk application named app on the display
+// with a synchronous send from a wish started for it, which gives up after
+// timeoutSeconds; returns the result or "ERROR: message", and sets seconds to
+// the time the send took inside the wish.
+std::string SendAndWait(const std::string& display, const std::string& app,
+                        const std::string& command, double timeoutSeconds, double* seconds);
 
 // Hands the Tcl command to the Tk application named app on the display
 // (send -async) and returns without waiting for it to run.

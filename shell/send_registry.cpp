@@ -1,0 +1,67 @@
+// The registry of send names on an X display: the root window's
+// "InterpRegistry" property, a list of NUL-ended entries "<window in hex>
+// <name>", where the window is the communication window that Tk shares among
+// all interpreters of one process on the display.
+#include "shell/send_registry.h"
+
+#include <string>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+struct Entry {
+  std::string window, name, text;
+};
+
+std::vector<Entry> ParseRegistry(const char* data, unsigned long length) {
+  std::vector<Entry> entries;
+  std::string text;
+  for (unsigned long i = 0; i <= length; ++i) {
+    if (i < length && data[i] != '\0') {
+      text += data[i];
+      continue;
+    }
+    size_t blank = text.find(' ');
+    if (blank != std::string::npos) entries.push_back({text.substr(0, blank), text.substr(blank + 1), text});
+    text.clear();
+  }
+  return entries;
+}
+
+}  // namespace
+
+// The server is grabbed while the property is read and rewritten, as Tk
+// itself does, so that no other client's registration is lost.
+void WithdrawSendNames(Tk_Window mainWindow) {
+  Display* display = Tk_Display(mainWindow);
+  Window root = RootWindow(display, Tk_ScreenNumber(mainWindow));
+  Atom registry = XInternAtom(display, "InterpRegistry", False);
+  XGrabServer(display);
+  Atom type = None;
+  int format = 0;
+  unsigned long length = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, registry, 0, 1L << 20, False, XA_STRING, &type, &format,
+                         &length, &after, &data) == Success &&
+      type == XA_STRING && format == 8) {
+    std::vector<Entry> entries = ParseRegistry(reinterpret_cast<const char*>(data), length);
+    std::string ours;
+    for (const Entry& entry : entries) {
+      if (entry.name == Tk_Name(mainWindow)) ours = entry.window;
+    }
+    if (!ours.empty()) {
+      std::string kept;
+      for (const Entry& entry : entries) {
+        if (entry.window != ours) kept.append(entry.text).push_back('\0');
+      }
+      XChangeProperty(display, root, registry, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(kept.data()), static_cast<int>(kept.size()));
+    }
+  }
+  if (data != nullptr) XFree(data);
+  XUngrabServer(display);
+  XFlush(display);
+}

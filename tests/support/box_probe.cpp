@@ -1,0 +1,116 @@
+// The error box seen from outside through xdotool, xwininfo and ImageMagick.
+#include "tests/support/box_probe.h"
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include "tests/support/process.h"
+#include "tests/support/xserver.h"
+
+void BoxTest::SetUp() {
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  launch.binary = InstallBinary(prefix.path());
+  launch.env["VELOR_LIBRARY"] = library.path();
+}
+
+void Sleep(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool WaitForEnd(pid_t pid, double timeoutSeconds) {
+  for (int i = 0; i < timeoutSeconds * 20 && StillRunning(pid); ++i) Sleep(0.05);
+  return !StillRunning(pid);
+}
+
+std::string FindWindow(const std::string& display, const std::string& title) {
+  return Xdotool(display, "search --name '^" + title + "$'");
+}
+
+namespace {
+
+// Every line of a command's standard output, run through sh.
+std::vector<std::string> ShellLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+    } else {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  pclose(pipe);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<ChildWindow> ChildWindows(const std::string& display, const std::string& window) {
+  // A line of `xwininfo -tree`: "0x60000b (has no name): ()  586x40+20+30  +21+52".
+  static const std::regex line(R"(^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$)");
+  std::vector<ChildWindow> windows;
+  for (const std::string& text :
+       ShellLines("DISPLAY=" + display + " xwininfo -tree -id " + window + " 2>/dev/null")) {
+    std::smatch match;
+    if (!std::regex_match(text, match, line)) continue;
+    ChildWindow child;
+    child.id = match[1];
+    child.width = std::stoi(match[2]);
+    child.height = std::stoi(match[3]);
+    child.x = std::stoi(match[4]);
+    child.y = std::stoi(match[5]);
+    child.viewable = ShellOutput("DISPLAY=" + display + " xwininfo -id " + child.id +
+                                 " 2>/dev/null | grep -c 'Map State: IsViewable'") == "1";
+    windows.push_back(child);
+  }
+  return windows;
+}
+
+ChildWindow BoxText(const std::string& display, const std::string& box) {
+  std::vector<ChildWindow> windows = ChildWindows(display, box);
+  ChildWindow text;
+  // The first window listed is the box's toplevel, which holds all others.
+  for (size_t i = 1; i < windows.size(); ++i) {
+    if (windows[i].width * windows[i].height > text.width * text.height) text = windows[i];
+  }
+  return text;
+}
+
+ChildWindow BoxScrollBar(const std::string& display, const std::string& box) {
+  for (const ChildWindow& window : ChildWindows(display, box)) {
+    if (window.height >= 4 * window.width && window.width > 0) return window;
+  }
+  return {};
+}
+
+void DragAcross(const std::string& display, const ChildWindow& window) {
+  int left = window.x + 4, top = window.y + 4;
+  int right = window.x + window.width - 4, bottom = window.y + window.height - 4;
+  std::string steps;
+  for (int i = 1; i <= 4; ++i) {
+    steps += " mousemove " + std::to_string(left + (right - left) * i / 4) + " " +
+             std::to_string(top + (bottom - top) * i / 4) + " sleep 0.05";
+  }
+  Xdotool(display, "mousemove " + std::to_string(left) + " " + std::to_string(top) +
+                       " sleep 0.1 mousedown 1 sleep 0.1" + steps + " mouseup 1");
+  Sleep(0.2);
+}
+
+void ClickOk(const std::string& display, const std::string& box) {
+  int width = WindowGeometry(display, box, "WIDTH"), height = WindowGeometry(display, box, "HEIGHT");
+  Xdotool(display, "mousemove --window " + box + " " + std::to_string(width / 2) + " " +
+                       std::to_string(height - 24) + " click 1");
+}
+
+long CountPixels(const std::string& path, const std::string& colour) {
+  // The histogram has one line per colour: "   1234: (205,0,0) #CD0000 srgb(205,0,0)".
+  std::string count = ShellOutput("convert '" + path + "' -format %c histogram:info:- 2>/dev/null"
+                                  " | grep -i ' " + colour + " ' | sed 's/:.*//'");
+  if (count.empty()) return ShellOutput("test -s '" + path + "' && echo ok") == "ok" ? 0 : -1;
+  return std::stol(count);
+}
