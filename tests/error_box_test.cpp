@@ -167,7 +167,11 @@ TEST_F(ErrorBox, WrappedTextShowsWholeOrWithAScrollBar) {
     std::string visible;
     ChildWindow bar;
     launch.whileBoxShown = [&](pid_t, const std::string& box) {
-      bar = BoxScrollBar(TestDisplay(), box);
+      // The grid maps the box's widgets just after the box itself.
+      for (int i = 0; i < 30 && !bar.viewable; ++i) {
+        Sleep(0.1);
+        bar = BoxScrollBar(TestDisplay(), box);
+      }
       if (c.scrollBar) PressKey(TestDisplay(), "End", box);
       SaveScreenshot(TestDisplay(), SCREENSHOT_DIR "/error-box-wrapped-" + std::to_string(c.lines) +
                                         "-lines.png");

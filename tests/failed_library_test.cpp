@@ -111,16 +111,18 @@ proc _ZEL_StartGui {} {
   EXPECT_EQ(magenta, 0);
 }
 
-// An extension's worker thread panics while the main thread waits for it:
-// the text goes to standard error and the process ends with 1 at once,
-// touching neither the interpreter nor Tk from that thread, running no
-// exit handler and showing no box.
+// An extension's worker thread panics while the main thread runs the event
+// loop: the text goes to standard error and the process ends with 1 at
+// once, touching neither the interpreter nor Tk from that thread (doing so
+// used to crash), running no exit handler and showing no box.
 TEST_F(FailedLibrary, PanicOnAnotherThread) {
   TempDir work;
   std::string mark = work / "exit-handlers-ran";
   WriteLibrary(library.path(), LoadExtension() + "box_test_exit_mark {" + mark + "}\n" +
                                    "proc _ZEL_StartGui {} {\n"
                                    "    box_test_thread_panic {worker failed: \xC3\xA9\xF0\x9F\x98\x80}\n"
+                                   "    after 10000 {set ::forever 1}\n"
+                                   "    vwait ::forever\n"
                                    "    error {not reached}\n"
                                    "}\n");
   GlimorOutcome run = RunGlimor(launch);

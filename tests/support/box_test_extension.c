@@ -12,12 +12,13 @@ static char markPath[4096];
 
 static void *PanicOnWorker(void *unused) {
   (void)unused;
+  Tcl_Sleep(300);
   Tcl_Panic("%s", panicText);
   return NULL;
 }
 
-/* box_test_thread_panic text: raises the panic on a new thread and waits
- * for that thread, so the main thread does nothing meanwhile. */
+/* box_test_thread_panic text: returns at once; 300 ms later a new thread
+ * raises the panic, while the main thread goes on with its event loop. */
 static int ThreadPanicCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   pthread_t worker;
   (void)data;
@@ -30,7 +31,7 @@ static int ThreadPanicCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj
     Tcl_SetResult(interp, "no thread", TCL_STATIC);
     return TCL_ERROR;
   }
-  pthread_join(worker, NULL);
+  pthread_detach(worker);
   return TCL_OK;
 }
 
