@@ -304,12 +304,17 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
     ++count;
     if (name.rfind(versioned, 0) == 0 || name.rfind(versionedConst, 0) == 0) continue;
     if (name.rfind("_ZTV" + versioned.substr(2), 0) == 0) continue;
-    plain.push_back(name.substr(0, name.find('@')));
+    name = name.substr(0, name.find('@'));
+    // The toolchain's names: the linker's section bounds (__bss_start,
+    // _edata, _end; arm64's linker adds __bss_end__ and the like), the
+    // sanitizers' (__asan_*, __odr_asan.*), all reserved names that are no
+    // mangled C++ name, and libc's stderr where it is copied into the program.
+    if (name == "stderr" || (name.size() > 1 && name[0] == '_' && name[1] != 'Z')) continue;
+    plain.push_back(name);
   }
   std::sort(plain.begin(), plain.end());
   EXPECT_GT(count, 50) << nm.out;
-  const std::vector<std::string> expected = {"__bss_start", "_edata", "_end", "stderr",
-                                             "zelInterp", "zelInterpNoTk", "zelInterpVersion"};
+  const std::vector<std::string> expected = {"zelInterp", "zelInterpNoTk", "zelInterpVersion"};
   EXPECT_EQ(plain, expected) << nm.out;
 }
 
