@@ -1,11 +1,14 @@
-// The message log and its two accessors.
+// The message log, its two accessors, and its growth.
 #include "misc/message_log.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
+#include "misc/internal/message_log_growth.h"
 #include "misc/internal/report_buffers.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
@@ -16,28 +19,97 @@ namespace {
 alignas(String) unsigned char logStorage[sizeof(String)];
 bool logAlive = false;
 
+// What the log knows of its own text, so that an append costs only the
+// appended characters: while trusted, the text is length characters at
+// text, in a buffer of capacity bytes that the log took itself, and its last
+// character is last. String keeps no length and sizes its buffers exactly,
+// which would make every append count and copy the whole log.
+struct KnownText {
+  bool trusted = false;
+  const char* text = nullptr;
+  int32_t length = 0;
+  int32_t capacity = 0;
+  char last = '\0';
+};
+KnownText known;
+
 void DestroyMessageLog() {
   logAlive = false;
+  known = KnownText();
   std::launder(reinterpret_cast<String*>(logStorage))->~String();
 }
-
-// Makes the log now, so that it exists before the program's entry point
-// whatever the order of the other files' static initialisation.
-const bool logMadeAtStart = (MessageLog(), true);
-
-}  // namespace
 
 // The log lives in static storage of its own rather than as a global object,
 // so that a report made by another file's static initialisation, before this
 // file's, finds a working log; and a report made by an exit handler after its
 // destruction gets a new one.
-String& MessageLog() {
+String& Log() {
   if (!logAlive) {
     new (logStorage) String();
     logAlive = true;
+    known = KnownText();
     std::atexit(DestroyMessageLog);
   }
   return *std::launder(reinterpret_cast<String*>(logStorage));
+}
+
+// Makes the log now, so that it exists before the program's entry point
+// whatever the order of the other files' static initialisation.
+const bool logMadeAtStart = (Log(), true);
+
+// True when the log is still as the last append left it. An edit through
+// String's own operations that replaces the buffer, empties the text or
+// lengthens it changes the address, the first character or the terminator;
+// the first character is looked at before the terminator, which an emptied
+// (1-byte) buffer does not reach.
+bool StillAsLeft(const String& log) {
+  const char* text = log.Text();
+  return known.trusted && text == known.text && text[0] != '\0' &&
+         text[known.length] == '\0' && text[known.length - 1] == known.last;
+}
+
+// Moves the log into a buffer of its own with room for needed bytes and as
+// many again. A failed allocation is String's fatal report, made while the
+// log is still whole.
+void Regrow(String& log, int32_t needed) {
+  int32_t capacity = needed <= INT32_MAX / 2 ? 2 * needed : INT32_MAX;
+  String grown(capacity);
+  grown.Append(log.Text(), known.length);
+  log.Swap(grown);
+  known.text = log.Text();
+  known.capacity = capacity;
+}
+
+}  // namespace
+
+// Whoever asks for the log may edit it, so the next append counts it again.
+String& MessageLog() {
+  String& log = Log();
+  known.trusted = false;
+  return log;
+}
+
+void internal::AddToMessageLog(const char* text, int length) {
+  if (length <= 0) return;
+  String& log = Log();
+  if (!StillAsLeft(log)) {
+    known.length = log.Length();
+    known.capacity = 0;  // not a buffer the log took: take one
+  }
+  if (known.length > INT32_MAX - 1 - length) {
+    known.trusted = false;
+    log.Append(text, length);  // too long to count: String's own report
+    return;
+  }
+  int32_t needed = known.length + length + 1;
+  if (needed > known.capacity) Regrow(log, needed);
+  // The buffer is the log's own, taken above with room for the text.
+  char* end = const_cast<char*>(log.Text()) + known.length;
+  std::memcpy(end, text, static_cast<size_t>(length));
+  end[length] = '\0';
+  known.length += length;
+  known.last = text[length - 1];
+  known.trusted = true;
 }
 
 int AppendToMessageLog(const char* format, ...) {
@@ -45,12 +117,12 @@ int AppendToMessageLog(const char* format, ...) {
   va_start(arguments, format);
   const char* text = FormatMessage(0, format, arguments);
   va_end(arguments);
-  MessageLog().Append(text, kReportBufferSize);
+  AddToMessageLog(text, static_cast<int>(std::strlen(text)));
   return 0;
 }
 
 int GetMessageLog(String& log) {
-  log = MessageLog();
+  log = Log();
   return 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include "misc/internal/leading_int.h"
 #include "misc/message_log.h"
+#include "misc/internal/message_log_growth.h"
 #include "misc/internal/report_buffers.h"
 #include "misc/internal/report_identity.h"
 #include "misc/shared_interp.h"
@@ -208,7 +209,7 @@ int TkMessage(MessageType type, const char* message, int exitCode) {
   logLine[length] = '\n';
   logLine[length + 1] = '\0';
   commandBeingLogged = logLine;
-  MessageLog().Append(logLine, kReportBufferSize + 1);
+  AddToMessageLog(logLine, static_cast<int>(length) + 1);
   if (type != kFatalMessage) {
     commandBeingLogged = nullptr;
     return -1;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "misc/internal/char_rules.h"
 #include "misc/internal/maintainer.h"
@@ -210,6 +211,11 @@ String& String::ToLower() {
 }
 
 int String::Length() const { return LengthOf(text_); }
+
+void String::Swap(String& other) noexcept {
+  std::swap(bufferSize_, other.bufferSize_);
+  std::swap(text_, other.text_);
+}
 
 void CollapseSpaces(char* text) {
   char* write = text;

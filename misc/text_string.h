@@ -51,6 +51,10 @@ class String {
   // Lower-cases A to Z.
   String& ToLower();
 
+  // Exchanges the two Strings' buffers (texts and sizes); copies and
+  // allocates nothing, so it cannot fail.
+  void Swap(String& other) noexcept;
+
   // Counts the characters before the terminator.
   int Length() const;
   // Returns the text's address, valid until the buffer is next replaced.

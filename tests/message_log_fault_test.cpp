@@ -2,22 +2,28 @@
 // the no-throw array allocation that String uses, so a test can make exactly
 // the n-th allocation from now fail.
 #include <cstdlib>
+#include <cstdio>
 #include <new>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
+#include "misc/internal/maintainer.h"
 #include "tests/support/child.h"
 
 namespace {
 
 int allocationsUntilFailure = 0;  // 0: never fail
+size_t allocations = 0;           // no-throw array allocations so far
+size_t largestAllocation = 0;     // the largest of them, in bytes
 
 }  // namespace
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) return nullptr;
+  ++allocations;
+  if (size > largestAllocation) largestAllocation = size;
   return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -41,18 +47,19 @@ size_t Count(const std::string& text, const std::string& piece) {
 
 }  // namespace
 
-// A fatal report takes two allocations on the fallback path: the log's
-// growth for the command line, then the String that copies the log to
-// print it.
-// Whichever fails, the command shows exactly once, on a line of its own,
-// before the "No memory" report of the failed allocation.
+// A fatal report whose line does not fit the log takes three allocations on
+// the fallback path: the log's growth for the command line, then the empty
+// String that receives the copy of the log, then the copy. Whichever fails,
+// the command shows exactly once, on a line of its own, before the
+// "No memory" report of the failed allocation.
 TEST(MessageLogFault, FailedGrowthOrCopyPrintsTheCommandOnce) {
-  const std::string command = "ZEL_FatalError {the last words} {} 4\n";
-  for (int failing : {1, 2}) {
-    ChildResult child = RunInChild([failing] {
+  const std::string words(2000, 'w');  // longer than twice the log so far
+  const std::string command = "ZEL_FatalError " + words + " {} 4\n";
+  for (int failing : {1, 2, 3}) {
+    ChildResult child = RunInChild([failing, &words] {
       ReportWarning("%s", "an earlier line");
       allocationsUntilFailure = failing;
-      ReportFatal(4, "%s", "the last words");
+      ReportFatal(4, "%s", words.c_str());
     });
     EXPECT_TRUE(child.exited) << failing;
     EXPECT_EQ(child.status, 255) << "the No memory report's code, allocation " << failing;
@@ -62,4 +69,68 @@ TEST(MessageLogFault, FailedGrowthOrCopyPrintsTheCommandOnce) {
         << failing << ":\n" << child.err;
     EXPECT_NE(child.err.find("ERROR: No memory} {} -1\n\nFATAL ERROR\n"), std::string::npos) << child.err;
   }
+}
+
+namespace {
+
+const char kTrace[] = "Inside TkMessage; zelInterp=(nil), zelInterpNoTk=0\n";
+
+std::string WarningLine(int i) { return "ZEL_NonFatalError {line " + std::to_string(i) + "} {} 0\n"; }
+
+}  // namespace
+
+// Non-fatal reports allocate only when the log grows, so with the next
+// allocation failing, warnings go on until the first growth. The log is
+// printed whole as it stood, then the line that did not fit, once, then the
+// size constructor's "No memory" report.
+TEST(MessageLogFault, FailedGrowthPrintsTheWholeLogAndTheLineOnce) {
+  ChildResult child = RunInChild([] {
+    for (int i = 0; i < 1000; ++i) {
+      if (i == 500) allocationsUntilFailure = 1;
+      ReportWarning("line %d", i);
+    }
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 255);
+  int failed = static_cast<int>(Count(child.err, kTrace)) - 2;  // its own trace and the report's
+  ASSERT_GE(failed, 500) << child.err;
+  ASSERT_LT(failed, 1000) << "the log grew before 1000 lines";
+  std::string expected;
+  for (int i = 0; i <= failed; ++i) expected += kTrace;
+  expected += kTrace;
+  for (int i = 0; i < failed; ++i) expected += WarningLine(i);
+  expected += WarningLine(failed) +
+              "ZEL_FatalError {Fatal error occurred in String::String(int) (File misc, line "
+              "682)\nClass revision/date: 1.0.0/18-Mar-1997\nClass maintainer: " ZEL_MISC_MAINTAINER
+              "\nERROR: No memory} {} -1\n\nFATAL ERROR\n";
+  EXPECT_EQ(child.err, expected);
+}
+
+// Growth is geometric: a few dozen buffers for 200,000 lines, none larger
+// than twice the text it was taken for plus a few bytes, also right after a
+// caller has made the log far shorter.
+TEST(MessageLogFault, BuffersGrowGeometricallyWithinTwiceTheText) {
+  ChildResult child = RunInChild([] {
+    size_t length = 0;
+    for (int i = 0; i < 200000; ++i) {
+      ReportWarning("line %d", i);
+      length += WarningLine(i).size();
+    }
+    size_t count = allocations, largest = largestAllocation;
+    MessageLog() = "short\n";
+    largestAllocation = 0;
+    ReportWarning("line %d", 0);
+    std::fprintf(stderr, "\n|%zu %zu %zu %zu|", count, largest, length, largestAllocation);
+  });
+  ASSERT_EQ(child.status, 0);
+  size_t count = 0, largest = 0, length = 0, afterEdit = 0;
+  size_t at = child.err.rfind("\n|");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(child.err.c_str() + at, "\n|%zu %zu %zu %zu|", &count, &largest, &length, &afterEdit), 4);
+  EXPECT_LE(count, 40u);
+  EXPECT_GE(largest, length + 1);
+  EXPECT_LE(largest, 2 * (length + 1) + 16);
+  size_t shortLength = std::string("short\n").size() + WarningLine(0).size();
+  EXPECT_GE(afterEdit, shortLength + 1);
+  EXPECT_LE(afterEdit, 2 * (shortLength + 1) + 16) << "the long buffer is not kept";
 }

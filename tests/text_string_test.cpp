@@ -70,6 +70,24 @@ TEST(StringGrowth, FittingAssignmentsReuseAndEmptyAlwaysReplaces) {
   EXPECT_NE(s.Text(), emptied) << "Empty must leave a 1-byte buffer, whatever the old size";
 }
 
+TEST(StringSwap, ExchangesBuffersAndTheirRoom) {
+  String roomy(64);
+  roomy = "roomy";
+  String tight("tight");
+  const char* roomyBuffer = roomy.Text();
+  const char* tightBuffer = tight.Text();
+  roomy.Swap(tight);
+  EXPECT_EQ(tight.Text(), roomyBuffer);
+  EXPECT_EQ(roomy.Text(), tightBuffer);
+  EXPECT_STREQ(tight.Text(), "roomy");
+  EXPECT_STREQ(roomy.Text(), "tight");
+  tight.Append(std::string(58, 'x').c_str(), 58);
+  EXPECT_EQ(tight.Text(), roomyBuffer) << "63 characters fit the 64 bytes that came with the text";
+  roomy.Append("!", 1);
+  EXPECT_NE(roomy.Text(), tightBuffer) << "the exact-size buffer came along too";
+  EXPECT_STREQ(roomy.Text(), "tight!");
+}
+
 TEST(StringAliasing, SelfAndSuffixAssignmentKeepTheBuffer) {
   String s("abcdef");
   const char* buffer = s.Text();

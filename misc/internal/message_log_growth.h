@@ -1,0 +1,17 @@
+// Appending to the message log in amortised constant time (internal).
+#pragma once
+
+#include "misc/version.h"
+
+VELOR_MISC_NAMESPACE_BEGIN
+namespace internal {
+
+// Appends the first length characters of text, none of them the terminator,
+// to the message log. The log keeps its length and takes buffers with room
+// for as much again, so an append copies only its own characters, and the
+// buffer stays under twice the text plus a few bytes. A failed growth is
+// String's fatal "No memory" report, made while the log is still whole.
+void AddToMessageLog(const char* text, int length);
+
+}  // namespace internal
+VELOR_MISC_NAMESPACE_END
