@@ -3,6 +3,7 @@
 // same bytes, CompareNoCase against strcasecmp.
 #include <strings.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,21 @@ void BM_Strtod(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Strtod);
+
+// The floor: std::from_chars rounds correctly and reads no more than the
+// number (D read as e, as for strtod).
+void BM_FromChars(benchmark::State& state) {
+  const auto& texts = Numbers().withE;
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[i];
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    benchmark::DoNotOptimize(value);
+    i = (i + 1) % texts.size();
+  }
+}
+BENCHMARK(BM_FromChars);
 
 constexpr size_t kItems = 1 << 20;
 
@@ -160,6 +176,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   reporter.PrintRatio("BM_ParseFortranDouble", "BM_Strtod", "0.4x");
+  reporter.PrintRatio("BM_ParseFortranDouble", "BM_FromChars", "1.5x");
   reporter.PrintRatio("BM_SwapDoubleArray", "BM_Memcpy/8", "1.0x");
   reporter.PrintRatio("BM_SwapInt4Array", "BM_Memcpy/4", "1.0x");
   reporter.PrintRatio("BM_CompareNoCase/64", "BM_Strcasecmp/64", "2x");

@@ -1,11 +1,12 @@
-// String against std::string doing the same work, and the cost of logging
-// messages through TkMessage's fallback path.
+// String against std::string doing the same work, and a batch tool's
+// warnings through the message log against the ideal of the same work.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -109,39 +110,88 @@ void BM_StdStringTrim(benchmark::State& state) {
 }
 BENCHMARK(BM_StdStringTrim);
 
-// Logs count messages through the fallback path in a child (the log only
-// grows, so every figure needs a fresh process); returns seconds.
-double TimeLoggedMessages(int count) {
+// A batch tool's warnings: one ReportWarning per bad input line, in a
+// standalone interpreter (so each goes to the message log and its trace line
+// to standard error), against the ideal of the same work: the trace line and
+// the same command text appended to a growing std::string. Each run is a
+// fresh child, as the log only grows; standard error goes to /dev/null.
+const char kWarning[] = "line %d of %s holds no number: %s";
+const char kFile[] = "input.txt";
+const char kBadLine[] = "1.5q3";
+char* programName = nullptr;
+
+// What a child measured: seconds for the messages and the length of the
+// text they left.
+struct Logged {
+  double seconds = -1;
+  double bytes = 0;
+};
+
+void IdealWarnings(int count, std::string* log) {
+  static char message[4096], command[4096];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(message, sizeof message, kWarning, i, kFile, kBadLine);
+    int length = std::snprintf(command, sizeof command, "ZEL_NonFatalError {%s} {} 0\n", message);
+    std::fprintf(stderr, "Inside TkMessage; zelInterp=%p, zelInterpNoTk=%d\n",
+                 static_cast<void*>(message), 1);
+    log->append(command, static_cast<size_t>(length));
+  }
+}
+
+Logged LogInChild(int count, bool ideal) {
+  Logged logged;
   int ends[2];
-  if (pipe(ends) != 0) return -1;
+  if (pipe(ends) != 0) return logged;
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);  // the trace lines
+    dup2(null, STDERR_FILENO);
+    std::string idealLog;
+    if (!ideal) CreateStandaloneInterp(programName);
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) ReportInfo("logged message number %d of the run", i);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (write(ends[1], &seconds, sizeof seconds) != sizeof seconds) _exit(1);
+    if (ideal) {
+      IdealWarnings(count, &idealLog);
+    } else {
+      for (int i = 0; i < count; ++i) ReportWarning(kWarning, i, kFile, kBadLine);
+    }
+    logged.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    logged.bytes = static_cast<double>(ideal ? idealLog.size() : std::strlen(MessageLog().Text()));
+    if (write(ends[1], &logged, sizeof logged) != sizeof logged) _exit(1);
     _exit(0);
   }
   close(ends[1]);
-  double seconds = -1;
-  if (read(ends[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+  if (read(ends[0], &logged, sizeof logged) != sizeof logged) logged.seconds = -1;
   close(ends[0]);
   waitpid(pid, nullptr, 0);
-  return seconds;
+  return logged;
 }
 
-// Each run logs the messages in a fresh child, as the log only grows.
-void BM_TkMessageFallback(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(TimeLoggedMessages(static_cast<int>(state.range(0))));
+void Warnings(benchmark::State& state, bool ideal) {
+  const int count = static_cast<int>(state.range(0));
+  Logged logged;
+  for (auto _ : state) {
+    logged = LogInChild(count, ideal);
+    if (logged.seconds < 0) {
+      state.SkipWithError("the child did not report");
+      break;
+    }
+    state.SetIterationTime(logged.seconds);
+  }
+  state.counters["messages/s"] = count / logged.seconds;
+  state.counters["log_bytes"] = logged.bytes;
 }
-BENCHMARK(BM_TkMessageFallback)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+void BM_StandaloneWarnings(benchmark::State& state) { Warnings(state, false); }
+void BM_IdealWarnings(benchmark::State& state) { Warnings(state, true); }
+BENCHMARK(BM_StandaloneWarnings)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdealWarnings)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  programName = argv[0];
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -152,9 +202,9 @@ int main(int argc, char** argv) {
   ratio("BM_StringAppendUnsized", "BM_StdStringAppendUnsized");
   ratio("BM_StringAssign", "BM_StdStringAssign");
   ratio("BM_StringTrim", "BM_StdStringTrim");
-  ratio("BM_TkMessageFallback/20000/iterations:1/manual_time",
-        "BM_TkMessageFallback/10000/iterations:1/manual_time");
-  std::printf("  (twice the messages, %s: the log's buffer is sized to its text, so each\n"
-              "   logged message copies the whole log)\n", "about four times the time");
+  for (const char* count : {"10000", "100000", "1000000"}) {
+    std::string suffix = std::string("/") + count + "/iterations:1/manual_time";
+    reporter.PrintRatio("BM_StandaloneWarnings" + suffix, "BM_IdealWarnings" + suffix, "3x");
+  }
   return 0;
 }

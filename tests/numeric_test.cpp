@@ -262,6 +262,40 @@ TEST(ParseFortranDouble, MatchesStrtodOnRandomNumbers) {
   }
 }
 
+// The number is read from a block of the text that never crosses into the
+// next page: texts end right before an unreadable page, and numbers of
+// every length around the block's width read as strtod reads them with D as
+// e.
+TEST(ParseFortranDouble, NumbersAtAPageEndAndAroundTheBlockWidth) {
+  long page = sysconf(_SC_PAGESIZE);
+  char* memory = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(memory, MAP_FAILED);
+  mprotect(memory + page, page, PROT_NONE);
+  std::vector<std::string> texts = {"1.5d3", "-2.5D-2", "7", "1e", "1d+", ".", "+-5", "0.10456480451434371D-06"};
+  for (int digits = 25; digits <= 40; ++digits) {
+    for (const char* exponent : {"", "d7", "D-12", "e+3"}) {
+      std::string text = "0.";
+      for (int d = 0; d < digits; ++d) text += static_cast<char>('1' + d % 9);
+      texts.push_back(text + exponent);
+    }
+  }
+  for (const std::string& text : texts) {
+    std::string asE = text;
+    for (char& c : asE) {
+      if (c == 'd' || c == 'D') c = 'e';
+    }
+    double expected = text == "+-5" ? 0.0 : std::strtod(asE.c_str(), nullptr);
+    for (size_t gap = 0; gap < 40; ++gap) {
+      char* at = memory + page - gap - text.size() - 1;
+      std::memcpy(at, text.c_str(), text.size() + 1);
+      std::memset(at + text.size() + 1, '9', gap);  // digits past the terminator
+      ASSERT_EQ(Bits(ParseFortranDouble(at)), Bits(expected)) << text << " with " << gap;
+    }
+  }
+  munmap(memory, 2 * page);
+}
+
 #ifdef FORTRAN_WRITER
 TEST(ParseFortranDouble, ReadsWhatFortranWrites) {
   FILE* pipe = popen(FORTRAN_WRITER " 3000", "r");
