@@ -129,44 +129,49 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Arg(8)->Arg(4);
 
-// Two texts that differ only in case, compared to their ends.
+// Two texts that differ only in case, compared to their ends: length
+// characters starting offsetA and offsetB bytes into page-aligned buffers.
 struct CaseTexts {
-  explicit CaseTexts(size_t length) : a(4096 * 2), b(4096 * 2) {
+  explicit CaseTexts(const benchmark::State& state)
+      : a(4096 * 3), b(4096 * 3),
+        textA(reinterpret_cast<char*>(a.data) + state.range(1)),
+        textB(reinterpret_cast<char*>(b.data) + state.range(2)) {
+    const size_t length = static_cast<size_t>(state.range(0));
     for (size_t i = 0; i < length; ++i) {
-      a.data[i] = static_cast<unsigned char>('a' + i % 26);
-      b.data[i] = static_cast<unsigned char>('A' + i % 26);
+      textA[i] = static_cast<char>('a' + i % 26);
+      textB[i] = static_cast<char>('A' + i % 26);
     }
-    a.data[length] = b.data[length] = 0;
+    textA[length] = textB[length] = 0;
   }
   PageBuffer a, b;
+  char* textA;
+  char* textB;
 };
 
-void BM_CompareNoCase(benchmark::State& state) {
-  CaseTexts texts(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(CompareNoCase(reinterpret_cast<char*>(texts.a.data),
-                                           reinterpret_cast<char*>(texts.b.data)));
-  }
+// Page-aligned texts, and texts at odd offsets (the same, and different,
+// so that the two reach their page ends at different points).
+void CaseArguments(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Args({64, 0, 0})->Args({4096, 0, 0})->Args({64, 5, 37})->Args({4096, 5, 5})
+      ->Args({4096, 37, 37})->Args({4096, 5, 37});
 }
-BENCHMARK(BM_CompareNoCase)->Arg(64)->Arg(4096);
+
+void BM_CompareNoCase(benchmark::State& state) {
+  CaseTexts texts(state);
+  for (auto _ : state) benchmark::DoNotOptimize(CompareNoCase(texts.textA, texts.textB));
+}
+BENCHMARK(BM_CompareNoCase)->Apply(CaseArguments);
 
 void BM_Strcasecmp(benchmark::State& state) {
-  CaseTexts texts(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(strcasecmp(reinterpret_cast<char*>(texts.a.data),
-                                        reinterpret_cast<char*>(texts.b.data)));
-  }
+  CaseTexts texts(state);
+  for (auto _ : state) benchmark::DoNotOptimize(strcasecmp(texts.textA, texts.textB));
 }
-BENCHMARK(BM_Strcasecmp)->Arg(64)->Arg(4096);
+BENCHMARK(BM_Strcasecmp)->Apply(CaseArguments);
 
 void BM_CompareNoCasePlain(benchmark::State& state) {
-  CaseTexts texts(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(CompareNoCasePlain(reinterpret_cast<char*>(texts.a.data),
-                                                reinterpret_cast<char*>(texts.b.data)));
-  }
+  CaseTexts texts(state);
+  for (auto _ : state) benchmark::DoNotOptimize(CompareNoCasePlain(texts.textA, texts.textB));
 }
-BENCHMARK(BM_CompareNoCasePlain)->Arg(64)->Arg(4096);
+BENCHMARK(BM_CompareNoCasePlain)->Args({4096, 0, 0});
 
 }  // namespace
 
@@ -179,8 +184,15 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("BM_ParseFortranDouble", "BM_FromChars", "1.5x");
   reporter.PrintRatio("BM_SwapDoubleArray", "BM_Memcpy/8", "1.0x");
   reporter.PrintRatio("BM_SwapInt4Array", "BM_Memcpy/4", "1.0x");
-  reporter.PrintRatio("BM_CompareNoCase/64", "BM_Strcasecmp/64", "2x");
-  reporter.PrintRatio("BM_CompareNoCase/4096", "BM_Strcasecmp/4096", "1.5x");
-  reporter.PrintRatio("BM_CompareNoCasePlain/4096", "BM_Strcasecmp/4096");
+  struct CaseRatio {
+    const char* texts;
+    const char* target;
+  } caseRatios[] = {{"64/0/0", "1.3x"},      {"4096/0/0", "0.85x"}, {"64/5/37", "1.3x"},
+                    {"4096/5/5", "1.0x"},    {"4096/37/37", "1.0x"}, {"4096/5/37", "1.0x"}};
+  for (const CaseRatio& ratio : caseRatios) {
+    reporter.PrintRatio(std::string("BM_CompareNoCase/") + ratio.texts,
+                        std::string("BM_Strcasecmp/") + ratio.texts, ratio.target);
+  }
+  reporter.PrintRatio("BM_CompareNoCasePlain/4096/0/0", "BM_Strcasecmp/4096/0/0");
   return 0;
 }

@@ -1,5 +1,7 @@
 // Case-insensitive comparison of texts as signed bytes, with vector blocks
 // on x86 and the byte loop elsewhere.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -42,7 +44,7 @@ int CompareTail(const char* a, const char* b) {
   return result;
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(ZEL_PLAIN_LOOPS)
 
 // A block of kWidth bytes at p may be read when it does not cross a 4 KiB
 // boundary: bytes beyond the terminator are then in the terminator's page,
@@ -80,37 +82,98 @@ int CompareSse2(const char* a, const char* b) {
   }
 }
 
-// Marks the bytes where x and y are equal once lower-cased and x is not the
-// terminator. Bytes equal as they are match; bytes that differ only in bit
-// 0x20 match when x with that bit set is a to z.
-__attribute__((target("avx2"))) inline __m256i Good32(__m256i x, __m256i y) {
-  __m256i difference = _mm256_xor_si256(x, y);
-  __m256i same = _mm256_cmpeq_epi8(difference, _mm256_setzero_si256());
-  __m256i caseBit = _mm256_cmpeq_epi8(difference, _mm256_set1_epi8(0x20));
+// The XOR of 32 bytes of each text with bit 0x20 cleared where x's byte is a
+// letter: zero exactly where the two bytes are equal once lower-cased (a
+// letter's other case differs from it in that bit alone).
+__attribute__((target("avx2"))) inline __m256i Difference32(__m256i x, __m256i y) {
   // (x | 0x20) - 'a' below 26, as a signed comparison shifted by 128.
   __m256i shifted = _mm256_add_epi8(_mm256_or_si256(x, _mm256_set1_epi8(0x20)),
                                     _mm256_set1_epi8(static_cast<char>(128 - 'a')));
   __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 26)), shifted);
-  __m256i match = _mm256_or_si256(same, _mm256_and_si256(caseBit, letter));
-  return _mm256_andnot_si256(_mm256_cmpeq_epi8(x, _mm256_setzero_si256()), match);
+  return _mm256_andnot_si256(_mm256_and_si256(letter, _mm256_set1_epi8(0x20)),
+                             _mm256_xor_si256(x, y));
 }
 
+// One bit for each position of a 32-byte block where the texts differ or
+// x's text ends.
+__attribute__((target("avx2"))) inline uint64_t StopBits(__m256i x, __m256i difference) {
+  const __m256i zero = _mm256_setzero_si256();
+  uint32_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(difference, zero)));
+  uint32_t ends = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, zero)));
+  return ~same | ends;
+}
+
+// The first position in a 32-byte block where the texts differ or x's text
+// ends, or 32.
+__attribute__((target("avx2"))) inline unsigned FirstStop32(__m256i x, __m256i difference) {
+  uint64_t stop = StopBits(x, difference);
+  return stop != 0 ? static_cast<unsigned>(__builtin_ctzll(stop)) : 32;
+}
+
+__attribute__((target("avx2"))) inline __m256i Load32(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The result at a position where the texts differ or end.
+int ResultAt(const char* a, const char* b) {
+  int x = LowerSigned(*a), y = LowerSigned(*b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Bytes from p to the next 4 KiB boundary.
+size_t RoomInPage(const char* p) {
+  return kPageGrain - (reinterpret_cast<uintptr_t>(p) & (kPageGrain - 1));
+}
+
+// Runs of 128-byte groups, each of four 32-byte blocks reduced to one test:
+// the OR of the blocks' differences, and the minimum of a's bytes for its
+// terminator (b's, where a has none, is a difference). The exact position is
+// found only when a group stops. Each run ends where the first of the texts
+// reaches a 4 KiB boundary, so no block crosses one; the bytes left before it
+// are one block that ends there and starts in bytes already compared equal,
+// or, when the run was shorter than a block, single bytes.
 __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
+  const __m256i zero = _mm256_setzero_si256();
   for (;;) {
-    while (BlockStaysInPage<32>(a) && BlockStaysInPage<32>(b)) {
-      __m256i good = Good32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
-      unsigned stop = ~static_cast<unsigned>(_mm256_movemask_epi8(good));
-      if (stop != 0) return CompareTail(a + __builtin_ctz(stop), b + __builtin_ctz(stop));
-      a += 32;
-      b += 32;
+    const size_t room = std::min(RoomInPage(a), RoomInPage(b));
+    const char* const runEnd = a + room;
+    for (size_t groups = room / 128; groups > 0; --groups, a += 128, b += 128) {
+      __m256i x0 = Load32(a), x1 = Load32(a + 32), x2 = Load32(a + 64), x3 = Load32(a + 96);
+      __m256i d0 = Difference32(x0, Load32(b)), d1 = Difference32(x1, Load32(b + 32));
+      __m256i d2 = Difference32(x2, Load32(b + 64)), d3 = Difference32(x3, Load32(b + 96));
+      __m256i low = _mm256_min_epu8(_mm256_min_epu8(x0, x1), _mm256_min_epu8(x2, x3));
+      __m256i stop = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(d0, d1), _mm256_or_si256(d2, d3)),
+                                     _mm256_cmpeq_epi8(low, zero));
+      if (_mm256_testz_si256(stop, stop)) continue;
+      uint64_t first = StopBits(x0, d0) | StopBits(x1, d1) << 32;
+      uint64_t second = StopBits(x2, d2) | StopBits(x3, d3) << 32;
+      unsigned at = first != 0 ? static_cast<unsigned>(__builtin_ctzll(first))
+                               : 64 + static_cast<unsigned>(__builtin_ctzll(second));
+      return ResultAt(a + at, b + at);
+    }
+    for (; runEnd - a >= 32; a += 32, b += 32) {
+      __m256i x = Load32(a);
+      unsigned at = FirstStop32(x, Difference32(x, Load32(b)));
+      if (at < 32) return ResultAt(a + at, b + at);
+    }
+    const int left = static_cast<int>(runEnd - a);
+    if (left == 0) continue;
+    if (room >= 32) {
+      const char* blockA = runEnd - 32;
+      const char* blockB = b + left - 32;
+      __m256i x = Load32(blockA);
+      unsigned at = FirstStop32(x, Difference32(x, Load32(blockB)));
+      if (at < 32) return ResultAt(blockA + at, blockB + at);
+      a = runEnd;
+      b += left;
+      continue;
     }
     int result;
-    if (CompareBytes(a, b, 32, &result)) return result;
+    if (CompareBytes(a, b, left, &result)) return result;
   }
 }
 
-#endif  // __x86_64__
+#endif  // __x86_64__ && !ZEL_PLAIN_LOOPS
 
 using CompareRoutine = int (*)(const char*, const char*);
 

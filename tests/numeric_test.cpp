@@ -398,6 +398,45 @@ TEST(CompareNoCase, NeverReadsIntoTheNextPage) {
   munmap(memory, 3 * page);
 }
 
+// Texts that cross a page boundary at different points (so each run of
+// blocks ends early, in either text), with a difference or an early end at
+// every position of the first 300 bytes: in every block of a group, in a
+// later group, in the block that ends at a page boundary and in the bytes
+// after a short run.
+TEST(CompareNoCase, EveryPositionAcrossPageBoundariesAgreesWithPlainLoop) {
+  long page = sysconf(_SC_PAGESIZE);
+  char* memory = static_cast<char*>(mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE,
+                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(memory, MAP_FAILED);
+  const size_t length = 300;
+  const size_t before[] = {1, 5, 31, 32, 33, 37, 100, 127, 128, 129, 200};
+  for (size_t beforeA : before) {
+    for (size_t beforeB : {size_t{37}, size_t{128}, size_t{161}}) {
+      char* a = memory + page - beforeA;
+      char* b = memory + 3 * page - beforeB;
+      for (size_t i = 0; i < length; ++i) {
+        a[i] = static_cast<char>('a' + i % 26);
+        b[i] = static_cast<char>('A' + i % 26);
+      }
+      a[length] = b[length] = '\0';
+      for (size_t at = 0; at < length; ++at) {
+        for (char changed : {'\0', '_', '{', '\xE9'}) {
+          for (char* text : {a, b}) {
+            char kept = text[at];
+            text[at] = changed;
+            ASSERT_EQ(CompareNoCase(a, b), CompareNoCasePlain(a, b))
+                << beforeA << " " << beforeB << " at " << at << " byte " << int(changed);
+            ASSERT_EQ(CompareNoCase(b, a), CompareNoCasePlain(b, a));
+            text[at] = kept;
+          }
+        }
+      }
+      ASSERT_EQ(CompareNoCase(a, b), 0);
+    }
+  }
+  munmap(memory, 4 * page);
+}
+
 TEST(CompareNoCase, RandomTextsAgreeWithPlainLoop) {
   std::mt19937 random(3);
   const std::string alphabet = "aAbBzZ_@[`{\x80\xE9\xFF 0";
