@@ -72,13 +72,14 @@ void ForEachResultElement(Tcl_Interp* interp, Each each) {
 // Calls Tk's built-in in the interpreter with its main window as the data;
 // TCL_ERROR when the interpreter has no main window (Tk was never loaded in
 // it, or the library destroyed ".").
-int CallTk(const Builtin& builtin, Tcl_Interp* interp, std::initializer_list<const char*> texts) {
-  Tk_Window main = Tk_MainWindow(interp);
-  if (main == nullptr) {
+int CallTk(const Builtin& builtin, Tcl_Interp* interp,
+           std::initializer_list<const char*> texts) {
+  Tk_Window mainWindow = Tk_MainWindow(interp);
+  if (mainWindow == nullptr) {
     Tcl_ResetResult(interp);
     return TCL_ERROR;
   }
-  return Call(Builtin{builtin.proc, main}, interp, texts);
+  return Call(Builtin{builtin.proc, mainWindow}, interp, texts);
 }
 
 // Withdraws the window and every toplevel below it, mapped or not yet
@@ -92,7 +93,9 @@ void WithdrawToplevels(Tcl_Interp* interp, const char* path) {
   }
   if (Tk_IsTopLevel(window)) CallTk(application.wm, interp, {"wm", "withdraw", path});
   if (CallTk(application.winfo, interp, {"winfo", "children", path}) == TCL_OK) {
-    ForEachResultElement(interp, [&](Tcl_Obj* child) { WithdrawToplevels(interp, Tcl_GetString(child)); });
+    ForEachResultElement(interp, [&](Tcl_Obj* child) {
+      WithdrawToplevels(interp, Tcl_GetString(child));
+    });
   }
 }
 
@@ -101,8 +104,9 @@ void WithdrawToplevels(Tcl_Interp* interp, const char* path) {
 void ReleaseGrabs(Tcl_Interp* interp) {
   if (CallTk(application.grab, interp, {"grab", "current"}) != TCL_OK) return;
   ForEachResultElement(interp, [&](Tcl_Obj* name) {
-    Tk_Window main = Tk_MainWindow(interp);
-    Tk_Window window = main ? Tk_NameToWindow(interp, Tcl_GetString(name), main) : nullptr;
+    Tk_Window mainWindow = Tk_MainWindow(interp);
+    Tk_Window window =
+        mainWindow ? Tk_NameToWindow(interp, Tcl_GetString(name), mainWindow) : nullptr;
     if (window != nullptr) Tk_Ungrab(window);
   });
   Tcl_ResetResult(interp);

@@ -25,7 +25,9 @@ std::vector<Entry> ParseRegistry(const char* data, unsigned long length) {
       continue;
     }
     size_t blank = text.find(' ');
-    if (blank != std::string::npos) entries.push_back({text.substr(0, blank), text.substr(blank + 1), text});
+    if (blank != std::string::npos) {
+      entries.push_back({text.substr(0, blank), text.substr(blank + 1), text});
+    }
     text.clear();
   }
   return entries;
@@ -58,7 +60,8 @@ void WithdrawSendNames(Tk_Window mainWindow) {
         if (entry.window != ours) kept.append(entry.text).push_back('\0');
       }
       XChangeProperty(display, root, registry, XA_STRING, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(kept.data()), static_cast<int>(kept.size()));
+                      reinterpret_cast<const unsigned char*>(kept.data()),
+                      static_cast<int>(kept.size()));
     }
   }
   if (data != nullptr) XFree(data);

@@ -39,8 +39,11 @@ TEST_F(FailedLibrary, DestroyedMainWindow) {
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nfailed after destroy\n");
 }
 
-// A grab, global or local, of the application or of a child interpreter
-// with Tk of its own: the box still takes a key or a click.
+// A global grab, of the application or of a child interpreter with Tk of
+// its own, sends every event of the display to the grab window: the box
+// still takes a key or a click, because the grab is released. (A local grab
+// holds only the grabbing application's windows; the box must work past it
+// too.)
 TEST_F(FailedLibrary, GrabbedWindow) {
   struct Case {
     const char* grab;
@@ -135,26 +138,42 @@ TEST_F(FailedLibrary, PanicOnAnotherThread) {
 
 // While the box shows, a synchronous send to glimor's name or to the box's
 // own fails within a second and evaluates nothing; the process is still
-// waiting on the box afterwards.
+// waiting on the box afterwards. Another application on the display, there
+// before glimor, keeps its name and still answers.
 TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {no sends}}\n");
+  ShellOutput("(echo 'tk appname bystander; wm withdraw .; after 15000 exit' | DISPLAY=" +
+              TestDisplay() + " wish8.6 >/dev/null 2>&1 &)");
+  double bystanderSeconds = -1;
+  std::string bystander;
+  for (int i = 0; i < 50 && bystander != "42"; ++i) {
+    Sleep(0.1);
+    bystander = SendAndWait(TestDisplay(), "bystander", "expr 6*7", 10, &bystanderSeconds);
+  }
+  ASSERT_EQ(bystander, "42") << "the bystander did not start";
   struct Answer {
-    std::string app, result;
+    std::string app, command, expected;
     double seconds = -1;
+    std::string result;
   };
-  Answer answers[] = {{"velor", "", -1}, {"velor #2", "", -1}};
+  Answer answers[] = {
+      {"velor", "set ::zel_panic_done 1; exit 0", "ERROR: no application named \"velor\"", -1, ""},
+      {"velor #2", "set ::zel_panic_done 1; exit 0", "ERROR: no application named \"velor #2\"", -1,
+       ""},
+      {"bystander", "expr 6*7", "42", -1, ""},
+  };
   launch.whileBoxShown = [&](pid_t, const std::string&) {
     for (Answer& answer : answers) {
-      answer.result = SendAndWait(TestDisplay(), answer.app, "set ::zel_panic_done 1; exit 0", 10,
-                                  &answer.seconds);
+      answer.result = SendAndWait(TestDisplay(), answer.app, answer.command, 10, &answer.seconds);
     }
   };
   GlimorOutcome run = RunGlimor(launch);
+  SendAndWait(TestDisplay(), "bystander", "after 10 exit", 5, &bystanderSeconds);
   EXPECT_TRUE(run.aliveWithBox) << "a send ended the box";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nno sends\n");
   for (const Answer& answer : answers) {
-    EXPECT_EQ(answer.result, "ERROR: no application named \"" + answer.app + "\"");
+    EXPECT_EQ(answer.result, answer.expected);
     EXPECT_GE(answer.seconds, 0) << answer.app;
     EXPECT_LT(answer.seconds, 1) << answer.app;
   }
