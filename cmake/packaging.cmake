@@ -9,6 +9,12 @@ if(GLIMOR_DEBIAN_LAYOUT)
   # text alone); each package's documentation directory holds the copyright
   # file and the changelog.
   find_program(GZIP gzip REQUIRED)
+  # The changelog's latest entry is for the version being packaged.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/data/changelog latest LIMIT_COUNT 1)
+  if(NOT latest MATCHES "^glimor \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "data/changelog's latest entry is not for version ${PROJECT_VERSION}: "
+                        "add one at its top")
+  endif()
   set(DEBIAN_WORK ${CMAKE_BINARY_DIR}/debian)
   set(DEBIAN_COMPRESSED)
   foreach(source IN ITEMS data/glimor.1 data/changelog)
