@@ -4,17 +4,26 @@
 # Builds a Tcl extension of the Velor framework: a loadable module
 # lib<target>.so in <build dir>/<target>/, beside a pkgIndex.tcl, so that a
 # script with the build directory on auto_path can `package require <name>`.
-# The package name defaults to the target's, the version to the project's.
-# The module's initialisation procedure is <Name>_Init, with Name the
-# package name with its first letter upper-case and the others lower-case
-# (Tcl's rule for `load`). With DESTINATION the module and its index are
-# installed in <dir>/<target>.
+# The package name defaults to the target's, the version to the project's
+# (1.0 without one). Both reach the compiler as PACKAGE_NAME and
+# PACKAGE_VERSION (texts), for the module's Tcl_PkgProvide; the index only
+# loads the module. The module's initialisation procedure is <Name>_Init,
+# with Name the package name with its first letter upper-case and the
+# others lower-case (Tcl's rule for `load`). With DESTINATION the module and
+# its index are installed in <dir>/<target>.
 #
-# The module carries its own copy of the support library, linked so that
-# each symbol stays interposable: loaded into glimor, which exports the
-# whole library, every call and variable binds to glimor's copy (one
-# zelInterp, one message log, one set of buffers); loaded into tclsh, the
-# module's copy serves it alone.
+# The module uses Tcl's stubs (compiled with USE_TCL_STUBS, linked with
+# Tcl's stub library and the stubs variant of the support library), so its
+# <Name>_Init calls Tcl_InitStubs first. It carries its own copy of the
+# support library, linked so that each symbol stays interposable: loaded
+# into glimor, which exports the whole library, every call and variable
+# binds to glimor's copy (one zelInterp, one message log, one set of
+# buffers); loaded into tclsh, the module's copy serves it alone. The
+# library's version is compiled in as a note that glimor reads before
+# loading: a module of another version, or one whose copy of the library is
+# private, is refused.
+set(VELOR_EXTENSION_NOTE_SOURCE ${CMAKE_CURRENT_LIST_DIR}/velor_extension_note.cpp)
+
 function(velor_add_extension target)
   cmake_parse_arguments(PARSE_ARGV 1 ext "" "PACKAGE;VERSION;DESTINATION" "")
   if(NOT ext_UNPARSED_ARGUMENTS)
@@ -36,8 +45,10 @@ function(velor_add_extension target)
   set(prefix "${first}${rest}")
 
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
-  add_library(${target} MODULE ${ext_UNPARSED_ARGUMENTS})
-  target_link_libraries(${target} PRIVATE Velor::misc)
+  add_library(${target} MODULE ${ext_UNPARSED_ARGUMENTS} ${VELOR_EXTENSION_NOTE_SOURCE})
+  target_link_libraries(${target} PRIVATE Velor::misc_stubs)
+  target_compile_definitions(${target} PRIVATE PACKAGE_NAME="${ext_PACKAGE}"
+                                               PACKAGE_VERSION="${ext_VERSION}")
   # No -Bsymbolic and no hidden library symbols: the copy must stay
   # interposable. Undefined symbols are link errors, not load errors.
   target_link_options(${target} PRIVATE LINKER:-z,defs)
@@ -45,7 +56,7 @@ function(velor_add_extension target)
   set(index ${dir}/pkgIndex.tcl)
   file(GENERATE OUTPUT ${index} CONTENT
 "# Tcl package index of the Velor extension ${ext_PACKAGE}.
-package ifneeded ${ext_PACKAGE} ${ext_VERSION} \"[list load [file join \$dir $<TARGET_FILE_NAME:${target}>] ${prefix}]; [list package provide ${ext_PACKAGE} ${ext_VERSION}]\"
+package ifneeded ${ext_PACKAGE} ${ext_VERSION} [list load [file join $dir $<TARGET_FILE_NAME:${target}>] ${prefix}]
 ")
   if(ext_DESTINATION)
     install(TARGETS ${target} LIBRARY DESTINATION ${ext_DESTINATION}/${target})

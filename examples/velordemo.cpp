@@ -6,6 +6,10 @@
 //   velordemo::info <message>       informational report; the same
 //   velordemo::fatal <code> <message>   fatal report: ends the program
 //   velordemo::greeting <name>      "Hello, <name>!" built in a ZelAlloc block
+//
+// The module uses Tcl's stubs: Velordemo_Init calls Tcl_InitStubs before
+// anything else. `unload` calls Velordemo_Unload, which removes the
+// commands, so the module can be unloaded and loaded again.
 #include <cstdio>
 #include <cstring>
 
@@ -58,12 +62,31 @@ int Greeting(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   return TCL_OK;
 }
 
+// The commands, by name and procedure, for Init and Unload.
+struct Command {
+  const char* name;
+  Tcl_ObjCmdProc* procedure;
+};
+const Command kCommands[] = {{"velordemo::warn", Warn},
+                             {"velordemo::info", Info},
+                             {"velordemo::fatal", Fatal},
+                             {"velordemo::greeting", Greeting}};
+
 }  // namespace
 
-extern "C" int Velordemo_Init(Tcl_Interp* interp) {
-  Tcl_CreateObjCommand(interp, "velordemo::warn", Warn, nullptr, nullptr);
-  Tcl_CreateObjCommand(interp, "velordemo::info", Info, nullptr, nullptr);
-  Tcl_CreateObjCommand(interp, "velordemo::fatal", Fatal, nullptr, nullptr);
-  Tcl_CreateObjCommand(interp, "velordemo::greeting", Greeting, nullptr, nullptr);
-  return Tcl_PkgProvide(interp, "velordemo", "0.0.0");
+// PACKAGE_NAME and PACKAGE_VERSION come from velor_add_extension.
+VELOR_EXTENSION_EXPORT int Velordemo_Init(Tcl_Interp* interp) {
+  if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
+  for (const Command& command : kCommands) {
+    Tcl_CreateObjCommand(interp, command.name, command.procedure, nullptr, nullptr);
+  }
+  return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);
+}
+
+// Called by `unload` for each interpreter the module leaves (and once more
+// before the module itself is released): the commands go, so that none
+// refers to code no longer mapped.
+VELOR_EXTENSION_EXPORT int Velordemo_Unload(Tcl_Interp* interp, int) {
+  for (const Command& command : kCommands) Tcl_DeleteCommand(interp, command.name);
+  return TCL_OK;
 }

@@ -185,8 +185,25 @@ int Report(MessageType type, int exitCode, const ReportOrigin* origin, const cha
   return TkMessage(type, FormatMessage(used, format, arguments), exitCode);
 }
 
+// Appends the command built for the report, and its newline, to the log in
+// one append: a failed growth then leaves the log without any part of the
+// line (and a report made by that failure finds the line to show).
+void LogCommand() {
+  static char logLine[kReportBufferSize + 1];
+  size_t length = std::strlen(commandBuffer);
+  std::memcpy(logLine, commandBuffer, length);
+  logLine[length] = '\n';
+  logLine[length + 1] = '\0';
+  commandBeingLogged = logLine;
+  AddToMessageLog(logLine, static_cast<int>(length) + 1);
+  commandBeingLogged = nullptr;
+}
+
 }  // namespace
 
+// A dialog procedure that fails (missing from the script library, or in
+// error) shows nothing: the message's text then goes to standard error and
+// its command into the log, and the result is 0.
 int TkMessage(MessageType type, const char* message, int exitCode) {
   if (commandBeingLogged != nullptr) {
     return ReportWhileLogGrows(type, message, exitCode);
@@ -195,25 +212,18 @@ int TkMessage(MessageType type, const char* message, int exitCode) {
   std::fprintf(stderr, kTrace, static_cast<void*>(zelInterp), zelInterpNoTk);
 
   if (zelInterp != nullptr && zelInterpNoTk == 0) {
-    Tcl_GlobalEval(zelInterp, commandBuffer);
+    int status = Tcl_GlobalEval(zelInterp, commandBuffer);
     const char* result = Tcl_GetStringResult(zelInterp);
     std::fprintf(stderr, "Interp result: ->%s<-\n", result);
-    return ReadLeadingInt(result);
+    if (status == TCL_OK) return ReadLeadingInt(result);
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    LogCommand();
+    return 0;
   }
 
-  // The command and its newline go in with one append: a failed growth
-  // then leaves the log without any part of the line.
-  static char logLine[kReportBufferSize + 1];
-  size_t length = std::strlen(commandBuffer);
-  std::memcpy(logLine, commandBuffer, length);
-  logLine[length] = '\n';
-  logLine[length + 1] = '\0';
-  commandBeingLogged = logLine;
-  AddToMessageLog(logLine, static_cast<int>(length) + 1);
-  if (type != kFatalMessage) {
-    commandBeingLogged = nullptr;
-    return -1;
-  }
+  LogCommand();
+  if (type != kFatalMessage) return -1;
   commandBeingLogged = "";
   String log;
   GetMessageLog(log);

@@ -7,6 +7,7 @@
 #include "misc/class_info.h"
 #include "misc/compare_no_case.h"
 #include "misc/error_categories.h"
+#include "misc/extension.h"
 #include "misc/fortran_double.h"
 #include "misc/greatest_common_divisor.h"
 #include "misc/interp_clock.h"

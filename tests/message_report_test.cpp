@@ -163,6 +163,26 @@ TEST_F(DialogInterp, ReportersFormatHeaderAndKeepPercentSigns) {
   EXPECT_EQ(calls[2][1], "plain %s");
 }
 
+// A dialog procedure that fails (here with an error text that starts with
+// digits) showed nothing: the message goes to standard error after the
+// trace lines and into the log, and the result is 0, not the error's number.
+TEST_F(DialogInterp, FailedDialogLeavesTheTextOnStandardErrorAndInTheLog) {
+  for (const char* dialog : {"proc ZEL_NonFatalError {args} {error {42 went wrong}}",
+                             "rename ZEL_NonFatalError {}"}) {
+    Tcl_Eval(interp_, dialog);
+    ChildResult child = RunInChild([&] {
+      int result = ReportWarning("%s", "not shown {100%}");
+      std::fprintf(stderr, "|%d|%s", result, LogText().c_str());
+    });
+    EXPECT_EQ(child.status, 0) << dialog;
+    size_t trace = child.err.find("Interp result: ->");
+    ASSERT_NE(trace, std::string::npos) << child.err;
+    EXPECT_EQ(child.err.substr(child.err.find("<-\n", trace) + 3),
+              "not shown {100%}\n|0|ZEL_NonFatalError {not shown {100%}} {} 0\n")
+        << dialog;
+  }
+}
+
 TEST_F(DialogInterp, StandaloneInterpreterIsTreatedAsNone) {
   ChildResult child = RunInChild([&] {
     zelInterpNoTk = 1;

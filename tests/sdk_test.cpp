@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -88,6 +89,8 @@ puts "greeting=[velordemo::greeting {Ada "L" [x]}]"
 puts "patchlevel=[info patchlevel]"
 puts "warn=[velordemo::warn {a [b] $c "q" \} {x}}]"
 puts "info=[velordemo::info {hello $world}]"
+puts "gcd=[probea::gcd 12 18]"
+puts "version=[probea::version]"
 )tcl";
   if (interpreterFrees) script += "puts \"dynamic=[probea::dynamic {block of text}]\"\n";
   return script + "flush stdout\n" + finish + "\n";
@@ -107,6 +110,35 @@ std::string Field(const std::string& state, int index) {
   size_t start = 0;
   for (int i = 0; i < index; ++i) start = state.find(' ', start) + 1;
   return state.substr(start, state.find(' ', start) - start);
+}
+
+// Runs the script file in a tclsh of the target (by default the system's);
+// an instrumented module needs the sanitizer runtime loaded first.
+ProcessResult RunTclsh(const std::string& script, const std::string& tclsh = TCLSH) {
+  ProcessOptions options;
+  options.argv = {tclsh, script};
+  options.env = BaseEnvironment();
+  if (std::string(SANITIZER_FLAGS) != "") {
+    options.env["LD_PRELOAD"] = ShellOutput("g++ -print-file-name=libasan.so") + " " +
+                                ShellOutput("g++ -print-file-name=libubsan.so");
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  }
+  options.timeoutSeconds = 60;
+  return RunProcess(options);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The project text of a one-file extension consumer of the SDK.
+std::string ExtensionProject(const std::string& package) {
+  return "cmake_minimum_required(VERSION 3.18)\nproject(p VERSION 1.0 LANGUAGES CXX)\n"
+         "find_package(VelorMisc 0.0 CONFIG REQUIRED)\nvelor_add_extension(" + package +
+         " " + package + ".cpp)\n";
 }
 
 class Sdk : public ::testing::Test {
@@ -240,6 +272,8 @@ TEST_F(Sdk, ExtensionInGlimorSharesItsState) {
   EXPECT_NE(run.out.find("\ndialog=warning|a [b] $c \"q\" \\} {x}||0\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\ndialog=info|hello $world|Glimor Info|info\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\ndialog=fatal|gone [now]||9\n"), std::string::npos) << run.out;
+  EXPECT_EQ(Line(run.out, "gcd"), "30 6") << "the probe's own function was replaced";
+  EXPECT_EQ(Line(run.out, "version"), "0.0.0 0.0.0");
 }
 
 // The same files in a plain tclsh: each copy has a state of its own, nothing
@@ -248,16 +282,7 @@ TEST_F(Sdk, ExtensionInGlimorSharesItsState) {
 TEST_F(Sdk, ExtensionInTclshUsesItsOwnState) {
   TempDir work;
   WriteFile(work / "test.tcl", ExtensionScript(Examples(), Probes(), "velordemo::fatal 7 {gone}", false));
-  ProcessOptions options;
-  options.argv = {TCLSH, work / "test.tcl"};
-  options.env = BaseEnvironment();
-  if (std::string(SANITIZER_FLAGS) != "") {
-    // An instrumented module needs the sanitizer runtime loaded first.
-    options.env["LD_PRELOAD"] = ShellOutput("g++ -print-file-name=libasan.so") + " " +
-                                ShellOutput("g++ -print-file-name=libubsan.so");
-    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
-  }
-  ProcessResult run = RunProcess(options);
+  ProcessResult run = RunTclsh(work / "test.tcl");
 
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 7) << run.out << run.err;
@@ -270,6 +295,7 @@ TEST_F(Sdk, ExtensionInTclshUsesItsOwnState) {
   EXPECT_NE(run.err.find("Inside TkMessage; zelInterp=(nil), zelInterpNoTk=0\n"), std::string::npos);
   EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("\nZEL_FatalError gone {} 7\n\nFATAL ERROR\n"), std::string::npos) << run.err;
+  EXPECT_EQ(Line(run.out, "gcd"), "30 6");
 }
 
 // Extensions loaded into glimor and a normal exit: no invalid access, no
@@ -284,6 +310,175 @@ TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Line(run.out, "log"), "first line|");
+}
+
+// An extension whose copy of the library is private (hidden by
+// --exclude-libs, or bound inside the module by -Bsymbolic-functions) would
+// see no zelInterp and a log of its own inside glimor: glimor refuses it
+// before any of its code runs, and goes on.
+TEST_F(Sdk, PrivateLibraryCopyIsRefusedInGlimor) {
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  ProcessResult run = RunInGlimor("lappend auto_path {" + Probes() + "}\n" + R"tcl(
+foreach name {probex probey} {
+  puts "$name=[catch {package require $name} message] $message"
+  puts "$name.code=$::errorCode"
+}
+puts "after=[package require probea]"
+exit 0
+)tcl");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"probex", "probey"}) {
+    std::string file = Probes() + "/" + name + "/lib" + name + ".so";
+    EXPECT_EQ(Line(run.out, name),
+              "1 couldn't load file \"" + file + "\": its copy of the Velor support library is "
+              "private (linked with -Bsymbolic, --exclude-libs or a version script that hides "
+              "the library's symbols), so it would not share glimor's interpreter, message log "
+              "and reports; link it without those options") << run.out;
+    EXPECT_EQ(Line(run.out, std::string(name) + ".code"), "VELOR LOAD PRIVATE 0.0.0");
+    EXPECT_EQ(run.err.find(std::string("probe ") + name + " constructed"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Line(run.out, "after"), "0.0.0");
+}
+
+// An extension built with an SDK of another version (the same sources made
+// as version 0.0.1) is refused by glimor with both versions named; none of
+// its code runs (its static initialisation announces itself), and the right
+// one still loads.
+TEST_F(Sdk, ExtensionOfAnotherVersionIsRefusedInGlimor) {
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  TempDir other;
+  WriteFile(other / "sdk/CMakeLists.txt",
+            "cmake_minimum_required(VERSION 3.18)\nproject(glimor VERSION 0.0.1 LANGUAGES C CXX)\n"
+            "set(CMAKE_CXX_STANDARD 17)\ninclude(GNUInstallDirs)\nfind_package(PkgConfig REQUIRED)\n"
+            "add_subdirectory(misc)\n");
+  ASSERT_EQ(Sh("cp -r " SOURCE_DIR "/misc " SOURCE_DIR "/cmake " + Quote(other / "sdk")).status, 0);
+  ProcessResult sdk = Sh(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + Quote(other / "sdk") + " -B " +
+                         Quote(other / "sdk-build") + " >/dev/null && " CMAKE_COMMAND " --build " +
+                         Quote(other / "sdk-build") + " -j 4 >/dev/null && " CMAKE_COMMAND
+                         " --install " + Quote(other / "sdk-build") + " --prefix " +
+                         Quote(other / "prefix") + " >/dev/null");
+  ASSERT_EQ(sdk.status, 0) << sdk.out << sdk.err;
+  std::string log = BuildConsumer(SOURCE_DIR "/tests/sdk", other / "probes", other / "prefix");
+  ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
+
+  std::string file = other / "probes/probea/libprobea.so";
+  ProcessResult run = RunInGlimor("puts \"refused=[catch {load {" + file + "} Probea} message] $message\"\n"
+                                  "puts \"code=$::errorCode\"\n"
+                                  "puts \"commands=[info commands probea::*]\"\n"
+                                  "lappend auto_path {" + Probes() + "}\n"
+                                  "puts \"after=[package require probea]\"\nexit 0\n");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Line(run.out, "refused"),
+            "1 couldn't load file \"" + file + "\": it was built with version 0.0.1 of the Velor "
+            "support library, and this glimor carries version 0.0.0; rebuild it with the "
+            "support library 0.0.0") << run.out;
+  EXPECT_EQ(Line(run.out, "code"), "VELOR LOAD VERSION 0.0.1");
+  EXPECT_EQ(Line(run.out, "commands"), "");
+  EXPECT_EQ(Line(run.out, "after"), "0.0.0");
+  EXPECT_EQ(run.err.find("probe probea constructed"), run.err.rfind("probe probea constructed"))
+      << "the refused module ran: " << run.err;
+}
+
+// The index only loads the module, under Tcl's init name of the package
+// (MyExt loads through Myext_Init); the module provides the version it was
+// given, which the index states once.
+TEST_F(Sdk, PackageIndexLoadsTheModuleThatProvidesTheVersion) {
+  std::string index = ReadFile(Probes() + "/probec/pkgIndex.tcl");
+  EXPECT_EQ(index, "# Tcl package index of the Velor extension MyExt.\n"
+                   "package ifneeded MyExt 2.5 [list load [file join $dir libprobec.so] Myext]\n");
+  TempDir work;
+  WriteFile(work / "test.tcl", "lappend auto_path {" + Probes() + "}\n"
+            "puts \"version=[package require MyExt]\"\nputs \"gcd=[MyExt::gcd 4 6]\"\n");
+  ProcessResult run = RunTclsh(work / "test.tcl");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(Line(run.out, "version"), "2.5") << run.err;
+  EXPECT_EQ(Line(run.out, "gcd"), "10 2");
+}
+
+// velordemo (compiled with -fvisibility=hidden, its Init and Unload marked
+// with the export macro) unloads and loads again, in tclsh and in glimor.
+TEST_F(Sdk, ExtensionUnloadsAndLoadsAgain) {
+  std::string file = Examples() + "/velordemo/libvelordemo.so";
+  std::string script = "foreach round {1 2} {\n"
+                       "  load {" + file + "} Velordemo\n"
+                       "  puts \"greeting$round=[velordemo::greeting Ada]\"\n"
+                       "  unload {" + file + "}\n"
+                       "  puts \"left$round=[info commands velordemo::*]\"\n"
+                       "}\nexit 0\n";
+  std::vector<ProcessResult> runs;
+  TempDir work;
+  WriteFile(work / "test.tcl", script);
+  runs.push_back(RunTclsh(work / "test.tcl"));
+  if (!TestDisplay().empty()) runs.push_back(RunInGlimor(script));
+  for (const ProcessResult& run : runs) {
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Line(run.out, "greeting1"), "Hello, Ada!") << run.err;
+    EXPECT_EQ(Line(run.out, "greeting2"), "Hello, Ada!") << run.err;
+    EXPECT_EQ(Line(run.out, "left1"), "");
+    EXPECT_EQ(Line(run.out, "left2"), "");
+  }
+}
+
+// Extensions use Tcl's stubs, so they work in a tclsh that links Tcl
+// statically and exports none of its symbols (two Tcl libraries in one
+// process would abort at once); they link no libtcl of their own.
+TEST_F(Sdk, ExtensionRunsInAStaticallyLinkedTclsh) {
+  EXPECT_EQ(LinkedLibraries(Examples() + "/velordemo/libvelordemo.so").find("libtcl"), std::string::npos);
+  std::string tclsh = *root / "static_tclsh";
+  ProcessResult build = Sh(SDK_CXX " -o " + Quote(tclsh) + " " SOURCE_DIR "/tests/support/target_tclsh.cpp "
+                           "-I/usr/include/tcl8.6 " TCL_STATIC_LIBRARY " -lz -lm -ldl -lpthread 2>&1");
+  ASSERT_EQ(build.status, 0) << build.out;
+  EXPECT_EQ(LinkedLibraries(tclsh).find("libtcl"), std::string::npos);
+  TempDir work;
+  WriteFile(work / "test.tcl", ExtensionScript(Examples(), Probes(), "velordemo::fatal 7 {gone}", false));
+  ProcessResult run = RunTclsh(work / "test.tcl", tclsh);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 7) << run.out << run.err;
+  EXPECT_EQ(Line(run.out, "greeting"), "Hello, Ada \"L\" [x]!") << run.err;
+  EXPECT_EQ(Line(run.out, "gcd"), "30 6");
+  EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos) << run.err;
+}
+
+// A module that calls a function nobody defines is a link error, not a
+// load error.
+TEST_F(Sdk, UndefinedSymbolFailsAtLinkTime) {
+  TempDir project;
+  WriteFile(project / "CMakeLists.txt", ExtensionProject("broken"));
+  WriteFile(project / "broken.cpp",
+            "#include \"misc/misc.h\"\nint NobodyDefinesThis();\n"
+            "VELOR_EXTENSION_EXPORT int Broken_Init(Tcl_Interp*) { return NobodyDefinesThis(); }\n");
+  std::string log = BuildConsumer(project.path(), project / "build", prefix);
+  EXPECT_EQ(log.rfind("FAILED", 0), 0u) << log;
+  EXPECT_NE(log.find("NobodyDefinesThis"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(project / "build/broken/libbroken.so"));
+}
+
+// A script library without the dialog procedures: each report's text still
+// reaches standard error (after the trace lines) and the message log; the
+// reporter gets 0, and a fatal report still ends glimor.
+TEST_F(Sdk, ReportsReachStandardErrorWithoutDialogProcedures) {
+  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  ProcessResult run = RunInGlimor("rename ZEL_NonFatalError {}\nrename ZEL_InfoDialog {}\n"
+                                  "rename ZEL_FatalError {}\nlappend auto_path {" + Examples() +
+                                  "} {" + Probes() + "}\npackage require velordemo\n"
+                                  "package require probea\n" + R"tcl(
+puts "warn=[velordemo::warn {lost [warning]}]"
+puts "info=[velordemo::info {lost info}]"
+puts "log=[string map {"\n" |} [probea::log]]"
+flush stdout
+velordemo::fatal 9 {lost fatal}
+)tcl");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Line(run.out, "warn"), "0");
+  EXPECT_EQ(Line(run.out, "info"), "0");
+  EXPECT_EQ(Line(run.out, "log"),
+            "ZEL_NonFatalError {lost [warning]} {} 0|ZEL_InfoDialog {lost info} {Glimor Info} info|");
+  for (const char* text : {"lost [warning]", "lost info", "lost fatal"}) {
+    EXPECT_NE(run.err.find("<-\n" + std::string(text) + "\n"), std::string::npos) << text << "\n" << run.err;
+  }
 }
 
 // glimor exports the library for extensions to bind to, and nothing else:
