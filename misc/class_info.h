@@ -5,9 +5,12 @@
 
 VELOR_MISC_NAMESPACE_BEGIN
 
-// Four constant texts naming a class; the record only refers to them. Each
-// reporting class has one, a constant made before any code runs.
+/// Four constant texts naming a class, for the header of its reports. The
+/// record only refers to the texts, which must outlive it (string
+/// literals). Each reporting class has one, a constant made before any code
+/// runs.
 struct ClassInfo {
+  /// Makes the record from the four texts; nothing is copied.
   constexpr ClassInfo(const char* className, const char* maintainer,
                       const char* revision, const char* revisionDate)
       : className(className),
@@ -15,9 +18,13 @@ struct ClassInfo {
         revision(revision),
         revisionDate(revisionDate) {}
 
+  /// The class's name, as the reports' "in Class::method" names it.
   const char* className;
+  /// Who maintains the class (name and address).
   const char* maintainer;
+  /// The class's revision, for instance "1.0.0".
   const char* revision;
+  /// The date of that revision, for instance "18-Mar-1997".
   const char* revisionDate;
 };
 

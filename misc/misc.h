@@ -2,6 +2,10 @@
 // compiled code: the one header to include.
 #pragma once
 
+/// @file
+/// Includes every public header of the support library and makes its
+/// names visible unqualified.
+
 #include "misc/ascii_ptr.h"
 #include "misc/byte_order.h"
 #include "misc/class_info.h"
@@ -27,7 +31,12 @@
 // header (and only this one) makes them visible in the global namespace. A
 // file that defines a function of its own under a library name calls its own
 // as ::Name; one that wants no unqualified names defines
-// VELOR_MISC_NO_GLOBAL_NAMES before including this header.
+// VELOR_MISC_NO_GLOBAL_NAMES (documented below) before including this header.
+#ifdef VELOR_DOXYGEN
+/// Defined before including misc/misc.h, keeps the library's names out of
+/// the global namespace: they are then used as velor::misc::Name.
+#define VELOR_MISC_NO_GLOBAL_NAMES
+#endif
 #ifndef VELOR_MISC_NO_GLOBAL_NAMES
 using namespace velor::misc;  // NOLINT: the library's names, unqualified
 #endif

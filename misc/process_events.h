@@ -5,8 +5,11 @@
 
 VELOR_MISC_NAMESPACE_BEGIN
 
-// Lets the shared interpreter process pending events (only idle callbacks
-// when idleOnly is non-zero); does nothing without one.
+/// Lets the shared interpreter process its pending events (`update`, or
+/// only idle callbacks with `update idletasks` when idleOnly is non-zero);
+/// the command's status and result are ignored. Does nothing without an
+/// interpreter. Scripts run meanwhile, so the caller must be ready for
+/// anything they do. Main thread only.
 void ProcessEvents(int idleOnly);
 
 VELOR_MISC_NAMESPACE_END

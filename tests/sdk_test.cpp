@@ -352,7 +352,8 @@ TEST_F(Sdk, ExtensionOfAnotherVersionIsRefusedInGlimor) {
             "cmake_minimum_required(VERSION 3.18)\nproject(glimor VERSION 0.0.1 LANGUAGES C CXX)\n"
             "set(CMAKE_CXX_STANDARD 17)\ninclude(GNUInstallDirs)\nfind_package(PkgConfig REQUIRED)\n"
             "add_subdirectory(misc)\n");
-  ASSERT_EQ(Sh("cp -r " SOURCE_DIR "/misc " SOURCE_DIR "/cmake " + Quote(other / "sdk")).status, 0);
+  ASSERT_EQ(Sh("cp -r " SOURCE_DIR "/misc " SOURCE_DIR "/cmake " SOURCE_DIR "/examples " SOURCE_DIR
+               "/README.md " + Quote(other / "sdk")).status, 0);
   ProcessResult sdk = Sh(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + Quote(other / "sdk") + " -B " +
                          Quote(other / "sdk-build") + " >/dev/null && " CMAKE_COMMAND " --build " +
                          Quote(other / "sdk-build") + " -j 4 >/dev/null && " CMAKE_COMMAND
@@ -514,8 +515,9 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
 }
 
 // The developers' package holds the SDK under /usr (library files in the
-// multiarch directory, no internal header) and is enough to build the
-// examples; glimor's own package carries no header.
+// multiarch directory, no internal header), the HTML reference, the README
+// and the examples, and is enough to build the examples it holds; glimor's
+// own package carries no header.
 TEST(Package, DeveloperPackageBuildsTheExamples) {
   std::string dev = ShellOutput("ls " BUILD_DIR "/deb/libvelormisc-dev_*.deb 2>/dev/null");
   std::string glimor = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
@@ -530,7 +532,14 @@ TEST(Package, DeveloperPackageBuildsTheExamples) {
                                     lib + "/libvelormisc.a",
                                     lib + "/cmake/VelorMisc/VelorMiscConfig.cmake",
                                     lib + "/cmake/VelorMisc/VelorMiscConfigVersion.cmake",
-                                    lib + "/pkgconfig/velor-misc.pc"};
+                                    lib + "/libvelormisc_stubs.a",
+                                    lib + "/pkgconfig/velor-misc.pc",
+                                    "./usr/share/doc/libvelormisc-dev/README.md",
+                                    "./usr/share/doc/libvelormisc-dev/html/index.html",
+                                    "./usr/share/doc/libvelormisc-dev/html/classvelor_1_1misc_1_1String.html",
+                                    "./usr/share/doc/libvelormisc-dev/examples/CMakeLists.txt",
+                                    "./usr/share/doc/libvelormisc-dev/examples/velordemo.cpp",
+                                    "./usr/share/doc/libvelormisc-dev/examples/library/velordemo.tcl"};
   for (const std::string& path : files) {
     EXPECT_NE(contents.find(path + "\n"), std::string::npos) << path << " missing from\n" << contents;
   }
@@ -550,7 +559,7 @@ TEST(Package, DeveloperPackageBuildsTheExamples) {
   EXPECT_EQ(objects, "ok\n");
   EXPECT_TRUE(IsTargetProgram(root / ("usr/lib/" + multiarch + "/text_string.cpp.o")))
       << "the library is not built for this build's target";
-  std::string log = BuildConsumer(SOURCE_DIR "/examples", root / "examples", root / "usr");
+  std::string log = BuildConsumer(root / "usr/share/doc/libvelormisc-dev/examples", root / "examples", root / "usr");
   ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
   ExpectToolReadsNumbers(root / "examples/read_doubles");
 }
