@@ -4,9 +4,9 @@
 
 #include <elf.h>
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,6 +17,19 @@ constexpr char kNoteSection[] = ".note.velor.misc";
 constexpr char kNoteOwner[] = "Velor";
 constexpr Elf64_Word kVersionNote = 1;
 constexpr char kSharedVariable[] = "zelInterp";
+
+// Reads the whole file into bytes with stdio (glimor carries no iostreams);
+// returns false when it cannot be opened or read.
+bool ReadWholeFile(const char* path, std::vector<char>* bytes) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char block[65536];
+  size_t count;
+  while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + count);
+  bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
 
 // The file's bytes, read with bounds checks: a short or damaged file gives
 // false, never a read outside the buffer.
@@ -83,9 +96,9 @@ bool BindsSymbolically(const Image& image, const Elf64_Shdr& section) {
 // or -Bsymbolic-functions resolves the references inside the module at
 // link time, leaving no relocation that names them.
 bool ReadExtensionFile(const char* path, const std::string& versionSymbol, ExtensionFile* file) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  Image image(std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  std::vector<char> bytes;
+  if (!ReadWholeFile(path, &bytes)) return false;
+  Image image(std::move(bytes));
   Elf64_Ehdr header;
   if (!image.Read(0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
       header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
