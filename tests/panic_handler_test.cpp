@@ -70,7 +70,8 @@ int BoxWidth(const std::string& text) {
 }  // namespace
 
 // A C timer (not a script) raises the second panic while the first one's
-// box waits: the process ends at once with status 1, both texts on
+// box waits (three seconds in, so that the box shows first even under
+// emulation): the process ends at once with status 1, both texts on
 // standard error, and no second box ever appears.
 TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
   if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
@@ -82,7 +83,7 @@ TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
     Tcl_FindExecutable(nullptr);
     Tcl_SetPanicProc(PanicHandler);
     alarm(20);  // a box that waits for a user would otherwise hang the test
-    Tcl_CreateTimerHandler(1500, [](ClientData) { Tcl_Panic("second %s", "panic"); }, nullptr);
+    Tcl_CreateTimerHandler(3000, [](ClientData) { Tcl_Panic("second %s", "panic"); }, nullptr);
     PanicHandler("first %s", "panic");
   });
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
