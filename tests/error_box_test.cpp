@@ -253,7 +253,7 @@ TEST(ErrorBoxScaling, IconFollowsTheScreenResolution) {
     launch.display = server.display();
     std::string shot = std::string(SCREENSHOT_DIR "/error-box-") + dpi[i] + "-dpi.png";
     launch.whileBoxShown = [&](pid_t, const std::string&) {
-      if (SaveScreenshot(server.display(), shot)) red[i] = CountPixels(shot, "#CD0000");
+      red[i] = SettledPixelCount(server.display(), shot, "#CD0000");
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_EQ(run.status, 1);

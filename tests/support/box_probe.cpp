@@ -114,3 +114,17 @@ long CountPixels(const std::string& path, const std::string& colour) {
   if (count.empty()) return ShellOutput("test -s '" + path + "' && echo ok") == "ok" ? 0 : -1;
   return std::stol(count);
 }
+
+long SettledPixelCount(const std::string& display, const std::string& path,
+                       const std::string& colour, double timeoutSeconds) {
+  // An emulated or loaded client may still be drawing when its window maps.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  long previous = -1;
+  while (true) {
+    long count = SaveScreenshot(display, path) ? CountPixels(path, colour) : -1;
+    if (count > 0 && count == previous) return count;
+    if (std::chrono::steady_clock::now() > deadline) return count;
+    previous = count;
+    Sleep(0.2);
+  }
+}

@@ -58,3 +58,9 @@ void ClickOk(const std::string& display, const std::string& box);
 // The number of pixels of the colour ("#RRGGBB") in the PNG file, -1 when it
 // cannot be read.
 long CountPixels(const std::string& path, const std::string& colour);
+
+// Takes screenshots of the display into path until two in a row hold the
+// same, non-zero number of pixels of the colour, or timeoutSeconds pass;
+// returns the last number (-1 when no screenshot could be read).
+long SettledPixelCount(const std::string& display, const std::string& path,
+                       const std::string& colour, double timeoutSeconds = 10);
