@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/process.h"
@@ -48,22 +50,44 @@ std::vector<std::string> ShellLines(const std::string& command) {
   return lines;
 }
 
+// Reads an offset of X geometry ("+12", "-12" or "+-12") at text; returns
+// what follows it, or null when there is none.
+const char* ReadOffset(const char* text, int* value) {
+  if (*text == '+') ++text;
+  if (*text != '-' && (*text < '0' || *text > '9')) return nullptr;
+  char* end;
+  *value = static_cast<int>(std::strtol(text, &end, 10));
+  return end == text ? nullptr : end;
+}
+
+// Reads a window's line of `xwininfo -tree`, such as
+// "0x60000b (has no name): ()  586x40+20+30  +21+52": its id, its size
+// and, in the last word, its position on the screen.
+bool ReadTreeLine(const std::string& text, ChildWindow* child) {
+  std::istringstream stream(text);
+  std::vector<std::string> words{std::istream_iterator<std::string>(stream), {}};
+  if (words.size() < 3 || words[0].rfind("0x", 0) != 0) return false;
+  char sign;  // of the offset that follows the size
+  if (std::sscanf(words[words.size() - 2].c_str(), "%dx%d%c", &child->width, &child->height,
+                  &sign) != 3 ||
+      (sign != '+' && sign != '-')) {
+    return false;
+  }
+  const char* position = ReadOffset(words.back().c_str(), &child->x);
+  position = position ? ReadOffset(position, &child->y) : nullptr;
+  if (position == nullptr || *position != '\0') return false;
+  child->id = words[0];
+  return true;
+}
+
 }  // namespace
 
 std::vector<ChildWindow> ChildWindows(const std::string& display, const std::string& window) {
-  // A line of `xwininfo -tree`: "0x60000b (has no name): ()  586x40+20+30  +21+52".
-  static const std::regex line(R"(^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$)");
   std::vector<ChildWindow> windows;
   for (const std::string& text :
        ShellLines("DISPLAY=" + display + " xwininfo -tree -id " + window + " 2>/dev/null")) {
-    std::smatch match;
-    if (!std::regex_match(text, match, line)) continue;
     ChildWindow child;
-    child.id = match[1];
-    child.width = std::stoi(match[2]);
-    child.height = std::stoi(match[3]);
-    child.x = std::stoi(match[4]);
-    child.y = std::stoi(match[5]);
+    if (!ReadTreeLine(text, &child)) continue;
     child.viewable = ShellOutput("DISPLAY=" + display + " xwininfo -id " + child.id +
                                  " 2>/dev/null | grep -c 'Map State: IsViewable'") == "1";
     windows.push_back(child);
