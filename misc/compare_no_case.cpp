@@ -188,9 +188,9 @@ CompareRoutine ChooseCompare() {
 
 }  // namespace
 
-// Vector blocks read up to a block's width past the terminator, but never
-// into the next page; sanitizer and memcheck builds define ZEL_PLAIN_LOOPS
-// to take the byte loop instead.
+// Vector blocks read up to a block's width (with AVX2, a group's) past the
+// terminator, but never into the next page; sanitizer and memcheck builds
+// define ZEL_PLAIN_LOOPS to take the byte loop instead.
 int CompareNoCase(const char* a, const char* b) {
   static const CompareRoutine compare = ChooseCompare();
   return compare(a, b);
