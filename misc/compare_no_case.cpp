@@ -94,20 +94,18 @@ __attribute__((target("avx2"))) inline __m256i Difference32(__m256i x, __m256i y
                              _mm256_xor_si256(x, y));
 }
 
+// One bit per byte of the mask, the first byte lowest.
+__attribute__((target("avx2"))) inline uint32_t Bits32(__m256i mask) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(mask));
+}
+
 // One bit for each position of a 32-byte block where the texts differ or
 // x's text ends.
 __attribute__((target("avx2"))) inline uint64_t StopBits(__m256i x, __m256i difference) {
+  // x where the bytes match, 0 where they differ: zero at every stop.
   const __m256i zero = _mm256_setzero_si256();
-  uint32_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(difference, zero)));
-  uint32_t ends = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, zero)));
-  return ~same | ends;
-}
-
-// The first position in a 32-byte block where the texts differ or x's text
-// ends, or 32.
-__attribute__((target("avx2"))) inline unsigned FirstStop32(__m256i x, __m256i difference) {
-  uint64_t stop = StopBits(x, difference);
-  return stop != 0 ? static_cast<unsigned>(__builtin_ctzll(stop)) : 32;
+  __m256i kept = _mm256_min_epu8(x, _mm256_cmpeq_epi8(difference, zero));
+  return Bits32(_mm256_cmpeq_epi8(kept, zero));
 }
 
 __attribute__((target("avx2"))) inline __m256i Load32(const char* p) {
@@ -120,19 +118,48 @@ int ResultAt(const char* a, const char* b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
+// Lower-cases A to Z of 32 signed bytes: x - 'A' below 26 gets 0x20.
+__attribute__((target("avx2"))) inline __m256i Lower32(__m256i x) {
+  __m256i shifted = _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(128 - 'A')));
+  __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 26)), shifted);
+  return _mm256_add_epi8(x, _mm256_and_si256(upper, _mm256_set1_epi8(0x20)));
+}
+
+// Compares one 32-byte block; returns true, with the result, when the texts
+// differ or end in it. The result comes from the block's own comparison
+// masks, with no byte read again.
+__attribute__((target("avx2"))) inline bool CompareBlock32(const char* a, const char* b, int* result) {
+  __m256i x = Load32(a);
+  __m256i lowerX = Lower32(x), lowerY = Lower32(Load32(b));
+  uint32_t same = Bits32(_mm256_cmpeq_epi8(lowerX, lowerY));
+  uint32_t stop = ~same | Bits32(_mm256_cmpeq_epi8(x, _mm256_setzero_si256()));
+  if (stop == 0) return false;
+  uint32_t at = static_cast<uint32_t>(__builtin_ctz(stop));
+  uint32_t greater = Bits32(_mm256_cmpgt_epi8(lowerX, lowerY));
+  *result = (same >> at) & 1 ? 0 : (greater >> at) & 1 ? 1 : -1;
+  return true;
+}
+
 // Bytes from p to the next 4 KiB boundary.
 size_t RoomInPage(const char* p) {
   return kPageGrain - (reinterpret_cast<uintptr_t>(p) & (kPageGrain - 1));
 }
 
-// Runs of 128-byte groups, each of four 32-byte blocks reduced to one test:
-// the OR of the blocks' differences, and the minimum of a's bytes for its
-// terminator (b's, where a has none, is a difference). The exact position is
-// found only when a group stops. Each run ends where the first of the texts
+// After the first blocks, runs of 128-byte groups, each of four 32-byte
+// blocks reduced to one test: the OR of the blocks' differences, and the
+// minimum of a's bytes for its terminator (b's, where a has none, is a
+// difference). The exact position is found only when a group stops. Each run ends where the first of the texts
 // reaches a 4 KiB boundary, so no block crosses one; the bytes left before it
 // are one block that ends there and starts in bytes already compared equal,
 // or, when the run was shorter than a block, single bytes.
 __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
+  // Short texts end within a few blocks: the first ones are tested singly,
+  // with the result read from the block.
+  for (int block = 0; block < 4 && BlockStaysInPage<32>(a) && BlockStaysInPage<32>(b);
+       ++block, a += 32, b += 32) {
+    int result;
+    if (CompareBlock32(a, b, &result)) return result;
+  }
   const __m256i zero = _mm256_setzero_si256();
   for (;;) {
     const size_t room = std::min(RoomInPage(a), RoomInPage(b));
@@ -151,24 +178,18 @@ __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
                                : 64 + static_cast<unsigned>(__builtin_ctzll(second));
       return ResultAt(a + at, b + at);
     }
+    int result;
     for (; runEnd - a >= 32; a += 32, b += 32) {
-      __m256i x = Load32(a);
-      unsigned at = FirstStop32(x, Difference32(x, Load32(b)));
-      if (at < 32) return ResultAt(a + at, b + at);
+      if (CompareBlock32(a, b, &result)) return result;
     }
     const int left = static_cast<int>(runEnd - a);
     if (left == 0) continue;
     if (room >= 32) {
-      const char* blockA = runEnd - 32;
-      const char* blockB = b + left - 32;
-      __m256i x = Load32(blockA);
-      unsigned at = FirstStop32(x, Difference32(x, Load32(blockB)));
-      if (at < 32) return ResultAt(blockA + at, blockB + at);
+      if (CompareBlock32(runEnd - 32, b + left - 32, &result)) return result;
       a = runEnd;
       b += left;
       continue;
     }
-    int result;
     if (CompareBytes(a, b, left, &result)) return result;
   }
 }
