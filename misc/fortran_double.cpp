@@ -30,68 +30,25 @@ double StrtodC(const char* text) {
 
 #if defined(__x86_64__) && !defined(ZEL_PLAIN_LOOPS)
 
-// One bit per byte of the mask, the first byte lowest.
-__attribute__((target("avx2"))) inline uint32_t Bits(__m256i mask) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(mask));
-}
-
-// Measures the number at p and copies it into out with its d or D exponent
-// letter as 'e', from one 32-byte block: the bytes' classes as bit masks,
-// the number's end from them, and one store of the block, since
-// std::from_chars reads digits eight at a time and a load that spans two
-// stores would wait for them to be written. The block must stay in p's page;
-// its bytes past the terminator are never taken, as the terminator ends every
-// run. Returns false, with nothing measured, when the number may reach the
-// block's end.
-__attribute__((target("avx2"), no_sanitize_address)) bool MeasureAndCopyBlock(const char* p,
-                                                                             char* out,
-                                                                             size_t* length) {
+// Copies the 32 bytes at p into out with one store, every d and D made e.
+// std::from_chars reads a number's digits eight at a time, and a load that
+// spans two stores would wait for them to be written instead of taking their
+// bytes directly.
+__attribute__((target("avx2"), no_sanitize_address)) inline void CopyBlockWithE(char* out,
+                                                                              const char* p) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi8(0x20));
-  const uint32_t digits = Bits(_mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8('0' - 1)),
-                                                _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), x)));
-  const uint32_t points = Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('.')));
-  const uint32_t dLetters = Bits(_mm256_cmpeq_epi8(lower, _mm256_set1_epi8('d')));
-  const uint32_t letters = dLetters | Bits(_mm256_cmpeq_epi8(lower, _mm256_set1_epi8('e')));
-  const uint32_t signs = Bits(_mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')),
-                                              _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))));
-  const uint32_t mantissaEnds = ~(digits | points);
-  if (mantissaEnds == 0) return false;
-  const unsigned mantissa = static_cast<unsigned>(__builtin_ctz(mantissaEnds));
-  unsigned end = mantissa;
-  int letter = -1;
-  if ((letters >> mantissa) & 1) {
-    unsigned r = mantissa + 1;
-    if (r < 32 && ((signs >> r) & 1)) ++r;
-    if (r >= 32) return false;
-    if ((digits >> r) & 1) {
-      const uint32_t afterDigits = ~digits >> r;
-      if (afterDigits == 0) return false;
-      end = r + static_cast<unsigned>(__builtin_ctz(afterDigits));
-      if ((dLetters >> mantissa) & 1) letter = static_cast<int>(mantissa);
-    }
-  }
-  const __m256i positions = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                             16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                             29, 30, 31);
-  const __m256i atLetter = _mm256_cmpeq_epi8(positions, _mm256_set1_epi8(static_cast<char>(letter)));
+  const __m256i d = _mm256_cmpeq_epi8(lower, _mm256_set1_epi8('d'));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      _mm256_blendv_epi8(x, _mm256_set1_epi8('e'), atLetter));
-  *length = end;
-  return true;
+                      _mm256_blendv_epi8(x, _mm256_set1_epi8('e'), d));
 }
 
-bool MeasureAndCopy(const char* p, char* out, size_t* length) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 32 &&
-         MeasureAndCopyBlock(p, out, length);
-}
-
-#else
-
-bool MeasureAndCopy(const char*, char*, size_t*) { return false; }
+// Set during static initialisation; a number read before then takes the
+// general path.
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 #endif
+
 
 // The number at p (after white space and sign): the run of digits and
 // points, then an exponent letter with an optional sign and digits.
@@ -136,24 +93,24 @@ double Convert(char* first, char* last, bool negative) {
   return negative ? -value : value;
 }
 
-}  // namespace
-
-// The number is measured and copied, with its exponent letter as 'e', into
-// a stack buffer: on x86 both from one block of the text, elsewhere in one
-// scan and one copy; only a number of more than 255 characters takes the
-// heap.
-double ParseFortranDouble(const char* text) {
+// Skips the white space and the sign at the start of text; returns where the
+// number begins.
+inline const char* SkipSpaceAndSign(const char* text, bool* negative) {
   const char* p = text;
-  while (IsZelSpace(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  char small[256];
-  size_t length = 0;
-  if (MeasureAndCopy(p, small, &length)) {
-    return length == 0 ? 0.0 : Convert(small, small + length, negative);
+  if (static_cast<unsigned char>(*p) <= ' ') {  // every white space character is
+    while (IsZelSpace(*p)) ++p;
   }
+  *negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  return p;
+}
+
+// Measures the number at p in one scan and copies it into a stack buffer
+// (the heap for 256 characters or more).
+double ParseGeneral(const char* p, bool negative) {
   Number number = Measure(p);
   if (number.length == 0) return 0.0;
+  char small[256];
   std::string large;
   char* copy = small;
   if (number.length >= sizeof small) {
@@ -163,6 +120,56 @@ double ParseFortranDouble(const char* text) {
   std::memcpy(copy, p, number.length);
   if (number.letter != Number::kNoLetter) copy[number.letter] = 'e';
   return Convert(copy, copy + number.length, negative);
+}
+
+#if defined(__x86_64__) && !defined(ZEL_PLAIN_LOOPS)
+
+// The whole reading with AVX2, so that the copy of the block is inlined.
+// Where the block stays in the page, the 32 bytes from the number on are
+// copied with every d and D made e: std::from_chars reads from the copy the
+// accepted form and stops where it ends, before any other d or D (the
+// mantissa has none, and only the letter right after it can begin an
+// exponent), at the latest at the copied terminator. A number that may go
+// on past the block's end, or a block that would cross the page, takes the
+// general path.
+__attribute__((target("avx2"), no_sanitize_address)) double ParseWithBlock(const char* text) {
+  bool negative = false;
+  const char* p = SkipSpaceAndSign(text, &negative);
+  if (!IsDigit(*p) && *p != '.') return 0.0;
+  if ((reinterpret_cast<uintptr_t>(p) & 4095) > 4096 - 32) return ParseGeneral(p, negative);
+  char block[32];
+  CopyBlockWithE(block, p);
+  double value = 0.0;
+  std::from_chars_result result = std::from_chars(block, block + 32, value, std::chars_format::general);
+  // An exponent letter in the block's last two bytes may have its sign and
+  // digits beyond it.
+  const bool mayGoOn = result.ptr == block + 32 ||
+                       (result.ptr >= block + 30 && (*result.ptr == 'e' || *result.ptr == 'E'));
+  if (mayGoOn) return ParseGeneral(p, negative);
+  if (result.ec == std::errc::result_out_of_range) {
+    *const_cast<char*>(result.ptr) = '\0';
+    value = StrtodC(block);
+  } else if (result.ec != std::errc()) {
+    return 0.0;
+  }
+  return negative ? -value : value;
+}
+
+#endif
+
+}  // namespace
+
+// The number is measured and copied, with its exponent letter as 'e', into
+// a stack buffer: with AVX2 both from one block of the text, otherwise in
+// one scan and one copy; only a number of 256 characters or more takes the
+// heap.
+double ParseFortranDouble(const char* text) {
+#if defined(__x86_64__) && !defined(ZEL_PLAIN_LOOPS)
+  if (hasAvx2) return ParseWithBlock(text);
+#endif
+  bool negative = false;
+  const char* p = SkipSpaceAndSign(text, &negative);
+  return ParseGeneral(p, negative);
 }
 
 VELOR_MISC_NAMESPACE_END
