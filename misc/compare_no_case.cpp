@@ -1,6 +1,7 @@
 // Case-insensitive comparison of texts as signed bytes, with vector blocks
 // on x86 and the byte loop elsewhere.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -155,10 +156,14 @@ size_t RoomInPage(const char* p) {
 __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
   // Short texts end within a few blocks: the first ones are tested singly,
   // with the result read from the block.
-  for (int block = 0; block < 4 && BlockStaysInPage<32>(a) && BlockStaysInPage<32>(b);
-       ++block, a += 32, b += 32) {
+  if (std::min(RoomInPage(a), RoomInPage(b)) >= 128) {
     int result;
     if (CompareBlock32(a, b, &result)) return result;
+    if (CompareBlock32(a + 32, b + 32, &result)) return result;
+    if (CompareBlock32(a + 64, b + 64, &result)) return result;
+    if (CompareBlock32(a + 96, b + 96, &result)) return result;
+    a += 128;
+    b += 128;
   }
   const __m256i zero = _mm256_setzero_si256();
   for (;;) {
@@ -207,14 +212,24 @@ CompareRoutine ChooseCompare() {
 #endif
 }
 
+// The routine CompareNoCase calls: first one that chooses, then the chosen
+// one. Constant-initialised, so a call before dynamic initialisation works.
+int ChooseAndCompare(const char* a, const char* b);
+std::atomic<CompareRoutine> compareRoutine{ChooseAndCompare};
+
+int ChooseAndCompare(const char* a, const char* b) {
+  CompareRoutine chosen = ChooseCompare();
+  compareRoutine.store(chosen, std::memory_order_relaxed);
+  return chosen(a, b);
+}
+
 }  // namespace
 
 // Vector blocks read up to a block's width (with AVX2, a group's) past the
 // terminator, but never into the next page; sanitizer and memcheck builds
 // define ZEL_PLAIN_LOOPS to take the byte loop instead.
 int CompareNoCase(const char* a, const char* b) {
-  static const CompareRoutine compare = ChooseCompare();
-  return compare(a, b);
+  return compareRoutine.load(std::memory_order_relaxed)(a, b);
 }
 
 VELOR_MISC_NAMESPACE_END
