@@ -6,7 +6,7 @@
 #include <string>
 
 #include "misc/misc.h"
-#include "tests/support/string_model.h"
+#include "tests/oracles/string_model.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ namespace {
 class BadInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    SKIP_WITHOUT_XVFB(TestDisplay());
     binary = InstallBinary(prefix.path());
     library = prefix / "library";
     script = library + "/velor0.0/velor.tcl";
@@ -50,7 +50,7 @@ TEST_F(BadInput, InitScriptThatIsADirectoryIsAnErrorEntry) {
   fs::create_directories(script);
   GlimorOutcome run = Run();
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.boxShown);
+  EXPECT_TRUE(run.shown);
   EXPECT_TRUE(Contains(run.err, "Can't find a usable initialization script")) << run.err;
   EXPECT_TRUE(Contains(run.err, script + ":\n\tcouldn't read file \"" + script + "\": illegal operation on a directory"))
       << run.err;
@@ -105,14 +105,14 @@ TEST_F(BadInput, InitScriptExitEndsWithItsStatus) {
   GlimorOutcome run = Run();
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 3);
-  EXPECT_FALSE(run.boxShown);
+  EXPECT_FALSE(run.shown);
 }
 
 TEST_F(BadInput, HugeErrorTextIsCutTo4095Characters) {
   WriteLibrary(library, "proc _ZEL_StartGui {} {error [string repeat {0123456789abcdef} 6400]}\n");
   GlimorOutcome run = Run();
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.boxShown);
+  EXPECT_TRUE(run.shown);
   std::string full = "Unable to create user interface:\n\n";
   while (full.size() < 4095) full += "0123456789abcdef";
   EXPECT_EQ(run.err, full.substr(0, 4095) + "\n");
@@ -120,18 +120,14 @@ TEST_F(BadInput, HugeErrorTextIsCutTo4095Characters) {
 
 TEST_F(BadInput, TerminatedWhileTheBoxShowsLeavesNothingBehind) {
   WriteLibrary(library, "error broken\n");
-  ProcessOptions options;
-  options.argv = {binary};
-  options.env = BaseEnvironment();
-  options.env["DISPLAY"] = TestDisplay();
+  GlimorLaunch launch = Launch();
+  launch.pressReturn = false;
   pid_t seen = 0;
-  options.whileRunning = [&](pid_t pid) {
-    if (WaitForWindow(TestDisplay(), "Message from Glimor", 0).empty()) return true;
+  launch.whileShown = [&](pid_t pid, const std::string&) {
     seen = pid;
     kill(pid, SIGTERM);
-    return false;
   };
-  ProcessResult run = RunProcess(options);
+  GlimorOutcome run = RunGlimor(launch);
   ASSERT_NE(seen, 0) << "the box never showed";
   EXPECT_FALSE(run.timedOut);
   EXPECT_FALSE(run.exited);

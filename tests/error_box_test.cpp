@@ -51,7 +51,7 @@ proc _ZEL_StartGui {} {
   bool mainWindowShown = true;
   bool otherWindowShown = true;
   std::string other;
-  launch.whileBoxShown = [&](pid_t, const std::string&) {
+  launch.whileShown = [&](pid_t, const std::string&) {
     other = FindWindow(TestDisplay(), "Other");
     otherWindowShown = !WaitForWindow(TestDisplay(), "Other", 0).empty();
     mainWindowShown = !WaitForWindow(TestDisplay(), "Glimor", 0).empty();
@@ -62,8 +62,8 @@ proc _ZEL_StartGui {} {
 
   GlimorOutcome run = RunGlimor(launch);
 
-  EXPECT_TRUE(run.boxShown);
-  EXPECT_TRUE(run.aliveWithBox) << "something ended glimor while the box showed";
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(run.aliveWhileShown) << "something ended glimor while the box showed";
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nfailed on purpose\n");
@@ -87,7 +87,7 @@ proc _ZEL_StartGui {} {
   int x = -1, y = -1, width = -1, height = -1;
   std::string clipboard, primary;
   bool endedByClick = false;
-  launch.whileBoxShown = [&](pid_t pid, const std::string& box) {
+  launch.whileShown = [&](pid_t pid, const std::string& box) {
     x = Geometry(box, "X");
     y = Geometry(box, "Y");
     width = Geometry(box, "WIDTH");
@@ -121,7 +121,7 @@ TEST_F(ErrorBox, EscapeSpaceAndReturnDismissIt) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {dismiss me}}\n");
   for (const char* key : {"Escape", "space", "Return"}) {
     bool ended = false;
-    launch.whileBoxShown = [&](pid_t pid, const std::string& box) {
+    launch.whileShown = [&](pid_t pid, const std::string& box) {
       PressKey(TestDisplay(), key, box);
       ended = WaitForEnd(pid, 3);
     };
@@ -136,7 +136,7 @@ TEST_F(ErrorBox, EscapeSpaceAndReturnDismissIt) {
 TEST_F(ErrorBox, CopyWithNothingSelectedTakesTheWholeText) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error \"first line\\nsecond line\"}\n");
   std::string clipboard, primary;
-  launch.whileBoxShown = [&](pid_t, const std::string& box) {
+  launch.whileShown = [&](pid_t, const std::string& box) {
     PressKey(TestDisplay(), "ctrl+c", box);
     clipboard = ReadSelection(TestDisplay(), "CLIPBOARD");
     primary = ReadSelection(TestDisplay(), "PRIMARY");
@@ -166,7 +166,7 @@ TEST_F(ErrorBox, WrappedTextShowsWholeOrWithAScrollBar) {
                                  "}\n");
     std::string visible;
     ChildWindow bar;
-    launch.whileBoxShown = [&](pid_t, const std::string& box) {
+    launch.whileShown = [&](pid_t, const std::string& box) {
       // The grid maps the box's widgets just after the box itself.
       for (int i = 0; i < 30 && !bar.viewable; ++i) {
         Sleep(0.1);
@@ -224,7 +224,7 @@ TEST_F(ErrorBox, CutKeepsWholeCharacters) {
   for (const Case& c : cases) {
     WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error " + c.script + "}\n");
     std::string clipboard;
-    launch.whileBoxShown = [&](pid_t, const std::string& box) {
+    launch.whileShown = [&](pid_t, const std::string& box) {
       PressKey(TestDisplay(), "ctrl+c", box);
       clipboard = ReadSelection(TestDisplay(), "CLIPBOARD");
     };
@@ -246,13 +246,13 @@ TEST(ErrorBoxScaling, IconFollowsTheScreenResolution) {
   const char* dpi[2] = {"96", "192"};
   for (int i = 0; i < 2; ++i) {
     XServer server({"-dpi", dpi[i]});
-    if (server.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    SKIP_WITHOUT_XVFB(server.display());
     GlimorLaunch launch;
     launch.binary = InstallBinary(prefix.path());
     launch.env["VELOR_LIBRARY"] = library.path();
     launch.display = server.display();
     std::string shot = std::string(SCREENSHOT_DIR "/error-box-") + dpi[i] + "-dpi.png";
-    launch.whileBoxShown = [&](pid_t, const std::string&) {
+    launch.whileShown = [&](pid_t, const std::string&) {
       red[i] = SettledPixelCount(server.display(), shot, "#CD0000");
     };
     GlimorOutcome run = RunGlimor(launch);

@@ -12,6 +12,7 @@
 #include "shell/extension_file.h"
 #include "shell/shell.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_interp.h"
 
 namespace {
 
@@ -19,17 +20,6 @@ namespace {
 std::string VersionSymbol() {
   return "_ZN5velor4misc" + std::to_string(std::strlen(VELOR_MISC_ABI_NAME)) + VELOR_MISC_ABI_NAME +
          "14LibraryVersionEv";
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char block[4096];
-    size_t count;
-    while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, count);
-    std::fclose(file);
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -69,7 +59,7 @@ TEST(ReadExtensionFile, ReadsTheNoteAndWhetherTheCopyBinds) {
 // and section table spoilt, is read without a fault (the sanitizer build
 // checks every access) and never yields a note it does not hold.
 TEST(ReadExtensionFile, DamagedFilesAreReadSafely) {
-  std::string bytes = ReadBytes(NOTE_MODULE);
+  std::string bytes = ReadFile(NOTE_MODULE);
   ASSERT_GT(bytes.size(), 4096u);
   TempDir dir;
   std::string path = dir / "damaged.so";
@@ -112,9 +102,9 @@ TEST(ExtensionVersionAccepted, ZeroMajorNeedsTheSameVersionLaterOnesTheSameMajor
 // arguments) to the interpreter's load, whose messages (shown up to their
 // first variable part) stay its own.
 TEST(GuardExtensionLoading, RefusesPrivateCopiesAndPassesTheRestOn) {
-  Tcl_Interp* interp = Tcl_CreateInterp();
-  GuardExtensionLoading(interp);
-  GuardExtensionLoading(interp);  // twice: still one guard
+  TestInterp interp;
+  GuardExtensionLoading(interp.get());
+  GuardExtensionLoading(interp.get());  // twice: still one guard
   struct Case {
     std::vector<std::string> words;
     std::string result;
@@ -134,9 +124,8 @@ TEST(GuardExtensionLoading, RefusesPrivateCopiesAndPassesTheRestOn) {
     for (const std::string& word : c.words) words.push_back(Tcl_NewStringObj(word.c_str(), -1));
     Tcl_Obj* command = Tcl_NewListObj(static_cast<int>(words.size()), words.data());
     Tcl_IncrRefCount(command);
-    EXPECT_EQ(Tcl_EvalObjEx(interp, command, 0), TCL_ERROR) << c.result;
-    EXPECT_EQ(std::string(Tcl_GetStringResult(interp)).substr(0, c.result.size()), c.result);
+    EXPECT_EQ(Tcl_EvalObjEx(interp.get(), command, 0), TCL_ERROR) << c.result;
+    EXPECT_EQ(std::string(Tcl_GetStringResult(interp.get())).substr(0, c.result.size()), c.result);
     Tcl_DecrRefCount(command);
   }
-  Tcl_DeleteInterp(interp);
 }

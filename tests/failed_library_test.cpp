@@ -10,6 +10,7 @@
 
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 
@@ -33,7 +34,7 @@ std::string LoadExtension() { return "load {" BOX_TEST_EXTENSION "} Boxtest\n"; 
 TEST_F(FailedLibrary, DestroyedMainWindow) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {destroy .; error {failed after destroy}}\n");
   GlimorOutcome run = RunGlimor(launch);
-  EXPECT_TRUE(run.boxShown);
+  EXPECT_TRUE(run.shown);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nfailed after destroy\n");
@@ -60,7 +61,7 @@ TEST_F(FailedLibrary, GrabbedWindow) {
                  std::string("proc _ZEL_StartGui {} {\n    ") + c.grab + "\n    error grabbed\n}\n");
     bool ended = false;
     launch.timeoutSeconds = 15;
-    launch.whileBoxShown = [&](pid_t pid, const std::string& box) {
+    launch.whileShown = [&](pid_t pid, const std::string& box) {
       if (std::string(c.dismiss) == "click") {
         ClickOk(TestDisplay(), box);
       } else {
@@ -101,14 +102,14 @@ proc _ZEL_StartGui {} {
 )tcl");
   std::string shown = "?";
   long magenta = -1;
-  launch.whileBoxShown = [&](pid_t, const std::string&) {
+  launch.whileShown = [&](pid_t, const std::string&) {
     Sleep(0.5);
     shown = Xdotool(TestDisplay(), "search --onlyvisible --name '^(Big|Many|ChildMain|Child|Glimor|velor)$'");
     std::string shot = SCREENSHOT_DIR "/error-box-over-toplevels.png";
     if (SaveScreenshot(TestDisplay(), shot)) magenta = CountPixels(shot, "#FF00FF");
   };
   GlimorOutcome run = RunGlimor(launch);
-  EXPECT_TRUE(run.aliveWithBox);
+  EXPECT_TRUE(run.aliveWhileShown);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(shown, "") << "a window of the library shows beside the box";
   EXPECT_EQ(magenta, 0);
@@ -132,7 +133,7 @@ TEST_F(FailedLibrary, PanicOnAnotherThread) {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "worker failed: \xC3\xA9\xF0\x9F\x98\x80\n");
-  EXPECT_FALSE(run.boxShown);
+  EXPECT_FALSE(run.shown);
   EXPECT_FALSE(Exists(mark)) << "exit handlers ran";
 }
 
@@ -142,8 +143,10 @@ TEST_F(FailedLibrary, PanicOnAnotherThread) {
 // before glimor, keeps its name and still answers.
 TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {no sends}}\n");
-  ShellOutput("(echo 'tk appname bystander; wm withdraw .; after 15000 exit' | DISPLAY=" +
-              TestDisplay() + " wish8.6 >/dev/null 2>&1 &)");
+  // Started in a session of its own, so that it outlives the shell's group.
+  RunShell("setsid --wait sh -c " +
+           ShellQuote("(echo 'tk appname bystander; wm withdraw .; after 15000 exit' | DISPLAY=" +
+                      TestDisplay() + " wish8.6 >/dev/null 2>&1 &)"));
   double bystanderSeconds = -1;
   std::string bystander;
   for (int i = 0; i < 50 && bystander != "42"; ++i) {
@@ -162,14 +165,14 @@ TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
        ""},
       {"bystander", "expr 6*7", "42", -1, ""},
   };
-  launch.whileBoxShown = [&](pid_t, const std::string&) {
+  launch.whileShown = [&](pid_t, const std::string&) {
     for (Answer& answer : answers) {
       answer.result = SendAndWait(TestDisplay(), answer.app, answer.command, 10, &answer.seconds);
     }
   };
   GlimorOutcome run = RunGlimor(launch);
   SendAndWait(TestDisplay(), "bystander", "after 10 exit", 5, &bystanderSeconds);
-  EXPECT_TRUE(run.aliveWithBox) << "a send ended the box";
+  EXPECT_TRUE(run.aliveWhileShown) << "a send ended the box";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nno sends\n");
   for (const Answer& answer : answers) {
@@ -186,7 +189,7 @@ TEST_F(FailedLibrary, CloseRequestToAnotherWindow) {
                                "    toplevel .plain\n    wm title .plain Plain\n    update\n"
                                "    error {closing}\n}\n");
   std::string before, after;
-  launch.whileBoxShown = [&](pid_t, const std::string&) {
+  launch.whileShown = [&](pid_t, const std::string&) {
     before = FindWindow(TestDisplay(), "Plain");
     CloseWindow(TestDisplay(), before);
     Sleep(1);
@@ -214,8 +217,8 @@ proc _ZEL_StartGui {} {
 }
 )tcl");
   GlimorOutcome run = RunGlimor(launch);
-  EXPECT_TRUE(run.boxShown);
-  EXPECT_TRUE(run.aliveWithBox) << "a script of the library ended glimor";
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(run.aliveWhileShown) << "a script of the library ended glimor";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nfailed with scripts pending\n");
 }
@@ -224,7 +227,7 @@ proc _ZEL_StartGui {} {
 // panic text on standard error (no message of Xlib's), no exit handler run.
 TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
   XServer server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(server.display());
   TempDir prefix, library, work;
   std::string mark = work / "exit-handlers-ran";
   WriteLibrary(library.path(), LoadExtension() + "box_test_exit_mark {" + mark + "}\n" +
@@ -235,12 +238,12 @@ TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
   launch.display = server.display();
   launch.timeoutSeconds = 15;
   bool ended = false;
-  launch.whileBoxShown = [&](pid_t pid, const std::string&) {
+  launch.whileShown = [&](pid_t pid, const std::string&) {
     server.Kill();
     ended = WaitForEnd(pid, 5);
   };
   GlimorOutcome run = RunGlimor(launch);
-  EXPECT_TRUE(run.boxShown);
+  EXPECT_TRUE(run.shown);
   EXPECT_TRUE(ended);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);

@@ -14,33 +14,12 @@
 #include "tests/support/child.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_interp.h"
 
 namespace {
 
-// A Tcl interpreter with its library initialised, deleted at the end.
-class Interp {
- public:
-  Interp() : interp_(Tcl_CreateInterp()) {
-    if (Tcl_Init(interp_) != TCL_OK) ADD_FAILURE() << Tcl_GetStringResult(interp_);
-  }
-  ~Interp() {
-    if (zelInterp == interp_) zelInterp = nullptr;
-    Tcl_DeleteInterp(interp_);
-  }
-  Tcl_Interp* get() const { return interp_; }
-  // Evaluates the script; returns its result, or "ERROR: message".
-  std::string Eval(const std::string& script) const {
-    int status = Tcl_EvalEx(interp_, script.c_str(), -1, TCL_EVAL_GLOBAL);
-    std::string result = Tcl_GetStringResult(interp_);
-    return status == TCL_OK ? result : "ERROR: " + result;
-  }
-
- private:
-  Tcl_Interp* interp_;
-};
-
 // Makes `info patchlevel` report the given text.
-void FakePatchLevel(const Interp& interp, const std::string& level) {
+void FakePatchLevel(const TestInterp& interp, const std::string& level) {
   interp.Eval("rename ::tcl::info::patchlevel ::real_patchlevel; proc "
               "::tcl::info::patchlevel {} {return " + level + "}");
 }
@@ -63,7 +42,7 @@ class LoadableLibrary {
 
 TEST(FrameworkInit, DefinesVariablesAndIdentityProcedures) {
   LoadableLibrary library;
-  Interp interp;
+  TestInterp interp(TestInterp::kWithLibrary);
   FakePatchLevel(interp, "8.6b3");
 
   ASSERT_EQ(FrameworkInit(interp.get()), TCL_OK) << Tcl_GetStringResult(interp.get());
@@ -101,7 +80,7 @@ TEST(FrameworkInit, DefinesVariablesAndIdentityProcedures) {
 
 TEST(FrameworkInit, KeepsExistingDebugValueAndIdentityOutlivesArray) {
   LoadableLibrary library;
-  Interp interp;
+  TestInterp interp(TestInterp::kWithLibrary);
   interp.Eval("set zel_debug 3");
 
   ASSERT_EQ(FrameworkInit(interp.get()), TCL_OK);
@@ -113,7 +92,7 @@ TEST(FrameworkInit, KeepsExistingDebugValueAndIdentityOutlivesArray) {
 
 TEST(FrameworkInit, FailingTextStopsTheLaterOnes) {
   LoadableLibrary library;
-  Interp interp;
+  TestInterp interp(TestInterp::kWithLibrary);
   interp.Eval(R"tcl(
     rename proc _proc
     _proc proc {name arguments body} {
@@ -131,10 +110,10 @@ TEST(FrameworkInit, FailingTextStopsTheLaterOnes) {
 
 TEST(FrameworkInit, InitCannotRunTwiceAndSearchCanBeRepeated) {
   LoadableLibrary library;
-  Interp interp;
+  TestInterp interp(TestInterp::kWithLibrary);
   ASSERT_EQ(FrameworkInit(interp.get()), TCL_OK);
 
-  EXPECT_EQ(interp.Eval("_ZEL_Init"), "ERROR: invalid command name \"_ZEL_Init\"");
+  EXPECT_EQ(interp.EvalError("_ZEL_Init"), "invalid command name \"_ZEL_Init\"");
   interp.Eval("set library_loaded 0");
   EXPECT_EQ(interp.Eval("ZEL_SourceInitScript {}"), "");
   EXPECT_EQ(interp.Eval("set library_loaded"), "1");
@@ -152,7 +131,7 @@ TEST(ParseInterpVersion, WorkedExamples) {
       {"8", "8", {8, 0, 0, 0}},             {"", "", {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    Interp interp;
+    TestInterp interp(TestInterp::kWithLibrary);
     FakePatchLevel(interp, "{" + std::string(c.level) + "}");
     InterpVersion version = {9, 9, 9, 9};
     ParseInterpVersion(interp.get(), &version);
@@ -173,7 +152,7 @@ TEST(CompareInterpVersion, AgainstSevenFivePatchOne) {
       {"7.4", -1},  {"7.5a2", -1}, {"7.5b3", -1}, {"7.5", -1},  {"7.6", 1},
   };
   for (const Case& c : cases) {
-    Interp interp;
+    TestInterp interp(TestInterp::kWithLibrary);
     FakePatchLevel(interp, c.level);
     InterpVersion version;
     ParseInterpVersion(interp.get(), &version);
@@ -195,7 +174,7 @@ TEST(Tk42CompatScript, SetsTkLibraryOnlyUnderTcl76WithoutOne) {
       {"7.6.1", nullptr, ""},
   };
   for (const Case& c : cases) {
-    Interp interp;
+    TestInterp interp(TestInterp::kWithLibrary);
     interp.Eval("unset -nocomplain tk_library; set tcl_library /opt/lib/tcl7.6");
     interp.Eval(std::string("set tcl_version ") + c.version);
     if (c.presetTkLibrary) interp.Eval(std::string("set tk_library ") + c.presetTkLibrary);
@@ -254,7 +233,7 @@ TEST(ListLibraryCandidates, OnlyExistingReadableDirectoriesInSearchOrder) {
     ChildResult child = RunInChild([&] {
       // The search changes directory and back: start where nobody may return to.
       if (geteuid() == 0 && (chdir(root.path().c_str()) != 0 || !BecomeOtherUser())) return;
-      Interp interp;
+      TestInterp interp(TestInterp::kWithLibrary);
       interp.Eval("set _zel_g(version) 0.0; set _zel_g(patchLevel) 0.0b0");
       for (char* text : {IdentityScript, PathProceduresScript, CandidateListScript}) {
         if (Tcl_Eval(interp.get(), text) != TCL_OK) return;

@@ -2,13 +2,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/glimor_run.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 
@@ -16,24 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Runs the command line; returns its exit status (non-zero when it did not exit).
+int Shell(const std::string& command) {
+  ProcessResult run = RunShell(command);
+  return run.exited ? run.status : -1;
 }
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
 
 TEST(Install, IntoATemporaryPrefixFindsTheInstalledLibrary) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   TempDir root;
   std::string prefix = root / "glimor prefix";
-  ASSERT_EQ(Shell(CMAKE_COMMAND " --install " BUILD_DIR " --prefix " + Quote(prefix) + " >/dev/null"), 0);
+  ASSERT_EQ(Shell(CMAKE_COMMAND " --install " BUILD_DIR " --prefix " + ShellQuote(prefix) + " >/dev/null"), 0);
 
   for (const char* file : {"bin/glimor", "library/velor0.0/velor.tcl", "library/velor0.0/glimor-48.png",
                            "share/applications/glimor.desktop", "share/icons/hicolor/48x48/apps/glimor.png",
@@ -42,9 +36,9 @@ TEST(Install, IntoATemporaryPrefixFindsTheInstalledLibrary) {
     EXPECT_TRUE(fs::exists(fs::path(prefix) / file)) << file;
   }
   std::string entry = prefix + "/share/applications/glimor.desktop";
-  EXPECT_EQ(Shell("desktop-file-validate " + Quote(entry)), 0);
-  EXPECT_NE(Read(entry).find("\nExec=\"" + prefix + "/bin/glimor\"\n"), std::string::npos) << Read(entry);
-  EXPECT_NE(Read(entry).find("\nStartupWMClass=Velor\n"), std::string::npos);
+  EXPECT_EQ(Shell("desktop-file-validate " + ShellQuote(entry)), 0);
+  EXPECT_NE(ReadFile(entry).find("\nExec=\"" + prefix + "/bin/glimor\"\n"), std::string::npos) << ReadFile(entry);
+  EXPECT_NE(ReadFile(entry).find("\nStartupWMClass=Velor\n"), std::string::npos);
 
   MainWindowAnswers started = StartAndAsk(prefix + "/bin/glimor", {"set zel_library", "image names"});
   ASSERT_TRUE(started.window) << started.run.err;
@@ -82,6 +76,6 @@ TEST(Package, HasTheDebianLayoutAndDependencies) {
   ASSERT_EQ(Shell("dpkg-deb -x " + deb + " " + root.path()), 0);
   std::string entry = root / "usr/share/applications/glimor.desktop";
   EXPECT_EQ(Shell("desktop-file-validate " + entry), 0);
-  EXPECT_NE(Read(entry).find("\nExec=/usr/bin/glimor\n"), std::string::npos) << Read(entry);
+  EXPECT_NE(ReadFile(entry).find("\nExec=/usr/bin/glimor\n"), std::string::npos) << ReadFile(entry);
   EXPECT_EQ(ShellOutput("man --warnings -l " + root / "usr/share/man/man1/glimor.1.gz" + " 2>&1 >/dev/null"), "");
 }

@@ -11,27 +11,17 @@
 #include "misc/internal/clock_rounding.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_interp.h"
 
 using velor::misc::internal::RoundMillisecondsToSeconds;
 
 namespace {
 
+// A bare interpreter that is the shared one for the test.
 class SharedInterp : public ::testing::Test {
  protected:
-  void SetUp() override {
-    interp_ = Tcl_CreateInterp();
-    zelInterp = interp_;
-    zelInterpNoTk = 0;
-  }
-  void TearDown() override {
-    zelInterp = nullptr;
-    Tcl_DeleteInterp(interp_);
-  }
-  std::string Eval(const char* script) {
-    Tcl_Eval(interp_, script);
-    return Tcl_GetStringResult(interp_);
-  }
-  Tcl_Interp* interp_ = nullptr;
+  SharedInterp() { interp.Share(); }
+  TestInterp interp;
 };
 
 std::string Native(const std::string& name) {
@@ -58,10 +48,10 @@ TEST_F(SharedInterp, ToNativeFilenameJoinsListComponents) {
 }
 
 TEST_F(SharedInterp, ToNativeFilenameRunsNothingInTheName) {
-  Eval("proc boom {args} {set ::ran 1; return X}; set secret S");
+  interp.Eval("proc boom {args} {set ::ran 1; return X}; set secret S");
   EXPECT_EQ(Native("[boom] $secret x]y ${secret}"), "[boom]/$secret/x]y/${secret}");
   EXPECT_EQ(Native("{[boom]}"), "[boom]");
-  EXPECT_EQ(Eval("info exists ran"), "0");
+  EXPECT_EQ(interp.Eval("info exists ran"), "0");
 }
 
 TEST_F(SharedInterp, ToNativeFilenameLengthLimitIs4064) {
@@ -88,14 +78,12 @@ TEST(OpenNativeFile, OpensTheConvertedNameOrGivesNull) {
   std::fclose(file);
   EXPECT_EQ(OpenNativeFile((dir / "missing").c_str(), "r"), nullptr);
 
-  Tcl_Interp* interp = Tcl_CreateInterp();
-  zelInterp = interp;
+  TestInterp interp;
+  interp.Share();
   WriteFile(dir / "sub/file", "x");
   file = OpenNativeFile((dir.path() + " sub file").c_str(), "r");
   EXPECT_NE(file, nullptr) << "components joined by the interpreter";
   if (file) std::fclose(file);
-  zelInterp = nullptr;
-  Tcl_DeleteInterp(interp);
 }
 
 TEST_F(SharedInterp, ClockClicksReadsTheLeadingInteger) {
@@ -103,13 +91,13 @@ TEST_F(SharedInterp, ClockClicksReadsTheLeadingInteger) {
     const char* result;
     int32_t expected;
   } cases[] = {{" -12abc", -12}, {"abc", 0}, {"4294967296", 0}, {"2147483648", INT32_MIN}};
-  Eval("rename clock real_clock");
+  interp.Eval("rename clock real_clock");
   for (const Case& c : cases) {
-    Tcl_SetVar(interp_, "fake", c.result, TCL_GLOBAL_ONLY);
-    Eval("proc clock {args} {return $::fake}");
+    Tcl_SetVar(interp.get(), "fake", c.result, TCL_GLOBAL_ONLY);
+    interp.Eval("proc clock {args} {return $::fake}");
     EXPECT_EQ(ClockClicks(), c.expected) << c.result;
   }
-  Eval("proc clock {args} {error failed}");
+  interp.Eval("proc clock {args} {error failed}");
   EXPECT_EQ(ClockClicks(), 0);
 }
 
@@ -141,11 +129,11 @@ TEST(ElapsedSeconds, CountsRealTimeFromProcessStart) {
 }
 
 TEST_F(SharedInterp, ProcessEventsRunsPendingCallbacks) {
-  Eval("after idle {lappend ::ran idle}; after 0 {lappend ::ran timer}");
+  interp.Eval("after idle {lappend ::ran idle}; after 0 {lappend ::ran timer}");
   ProcessEvents(1);
-  EXPECT_EQ(Eval("set ::ran"), "idle");
+  EXPECT_EQ(interp.Eval("set ::ran"), "idle");
   ProcessEvents(0);
-  EXPECT_EQ(Eval("set ::ran"), "idle timer");
+  EXPECT_EQ(interp.Eval("set ::ran"), "idle timer");
 }
 
 TEST(ProcessEvents, WithoutInterpreterDoesNothing) {
@@ -184,16 +172,15 @@ TEST(CreateStandaloneInterp, MakesOneInterpreterDeletedAtExit) {
 }
 
 TEST(CreateStandaloneInterp, DoesNothingWhileAnInterpreterIsSet) {
-  Tcl_Interp* interp = Tcl_CreateInterp();
-  zelInterp = interp;
+  TestInterp interp;
+  interp.Share();
   char argv0[] = "ignored";
   CreateStandaloneInterp(argv0);
-  EXPECT_EQ(zelInterp, interp);
+  EXPECT_EQ(zelInterp, interp.get());
   EXPECT_EQ(zelInterpNoTk, 0);
   zelInterp = nullptr;
   DeleteSharedInterp();  // none: nothing changes
   EXPECT_EQ(zelInterpNoTk, 0);
-  Tcl_DeleteInterp(interp);
 }
 
 // The interpreter frees a result handed over with TCL_DYNAMIC with its own

@@ -15,6 +15,7 @@
 #include "misc/internal/maintainer.h"
 #include "tests/support/child.h"
 #include "tests/support/process.h"
+#include "tests/support/test_interp.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ const char kStringFatalNoMemory[] =
 // procedures record their words and answer with the text in ::reply.
 class DialogInterp : public ::testing::Test {
  protected:
-  void SetUp() override {
-    interp_ = Tcl_CreateInterp();
-    Tcl_Eval(interp_, R"tcl(
+  DialogInterp() {
+    interp.Eval(R"tcl(
       set ::calls {}
       set ::reply 0
       foreach name {ZEL_InfoDialog ZEL_NonFatalError ZEL_FatalError} {
@@ -40,34 +40,29 @@ class DialogInterp : public ::testing::Test {
               return $::reply
           }]
       })tcl");
-    zelInterp = interp_;
-    zelInterpNoTk = 0;
-  }
-  void TearDown() override {
-    zelInterp = nullptr;
-    Tcl_DeleteInterp(interp_);
+    interp.Share();
   }
   // Returns the words of the recorded calls as a list of lists.
   std::vector<std::vector<std::string>> Calls() {
     std::vector<std::vector<std::string>> calls;
-    Tcl_Obj* list = Tcl_GetVar2Ex(interp_, "calls", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_Obj* list = Tcl_GetVar2Ex(interp.get(), "calls", nullptr, TCL_GLOBAL_ONLY);
     int count = 0;
     Tcl_Obj** items = nullptr;
-    Tcl_ListObjGetElements(interp_, list, &count, &items);
+    Tcl_ListObjGetElements(interp.get(), list, &count, &items);
     for (int i = 0; i < count; ++i) {
       int n = 0;
       Tcl_Obj** words = nullptr;
-      Tcl_ListObjGetElements(interp_, items[i], &n, &words);
+      Tcl_ListObjGetElements(interp.get(), items[i], &n, &words);
       std::vector<std::string> call;
       for (int j = 0; j < n; ++j) call.push_back(Tcl_GetString(words[j]));
       calls.push_back(call);
     }
-    Tcl_SetVar(interp_, "calls", "", TCL_GLOBAL_ONLY);
+    Tcl_SetVar(interp.get(), "calls", "", TCL_GLOBAL_ONLY);
     return calls;
   }
-  void Reply(const char* text) { Tcl_SetVar(interp_, "reply", text, TCL_GLOBAL_ONLY); }
+  void Reply(const char* text) { Tcl_SetVar(interp.get(), "reply", text, TCL_GLOBAL_ONLY); }
 
-  Tcl_Interp* interp_ = nullptr;
+  TestInterp interp;
 };
 
 std::string LogText() {
@@ -169,7 +164,7 @@ TEST_F(DialogInterp, ReportersFormatHeaderAndKeepPercentSigns) {
 TEST_F(DialogInterp, FailedDialogLeavesTheTextOnStandardErrorAndInTheLog) {
   for (const char* dialog : {"proc ZEL_NonFatalError {args} {error {42 went wrong}}",
                              "rename ZEL_NonFatalError {}"}) {
-    Tcl_Eval(interp_, dialog);
+    interp.Eval(dialog);
     ChildResult child = RunInChild([&] {
       int result = ReportWarning("%s", "not shown {100%}");
       std::fprintf(stderr, "|%d|%s", result, LogText().c_str());
@@ -387,7 +382,7 @@ TEST_F(DialogInterp, FatalReportEndsWithOneWhenTheDialogFailsOrReturns) {
       {"proc ZEL_FatalError {message title code} {exit $code}", 255},
   };
   for (const Case& c : cases) {
-    Tcl_Eval(interp_, c.dialog);
+    interp.Eval(c.dialog);
     ChildResult child = RunInChild([] { ReportFatal(-1, "%s", "cannot go on"); });
     EXPECT_TRUE(child.exited) << c.dialog;
     EXPECT_EQ(child.status, c.status) << c.dialog;

@@ -5,8 +5,7 @@
 // minute or two and needs lintian and hardening-check (devscripts).
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -29,16 +28,11 @@ namespace {
 
 const std::string kPackages = BUILD_DIR "/deb";
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
 // Runs a shell command line, with SOURCE_DATE_EPOCH passed on when set.
 ProcessResult Shell(const std::string& command, double timeoutSeconds = 120) {
-  ProcessOptions options;
-  options.argv = {"/bin/sh", "-c", command};
-  options.env = BaseEnvironment();
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) options.env["SOURCE_DATE_EPOCH"] = epoch;
-  options.timeoutSeconds = timeoutSeconds;
-  return RunProcess(options);
+  std::map<std::string, std::string> env;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) env["SOURCE_DATE_EPOCH"] = epoch;
+  return RunShell(command, timeoutSeconds, env);
 }
 
 // The names of the .deb files in the directory.
@@ -51,11 +45,6 @@ std::set<std::string> Debs(const std::string& dir) {
   return names;
 }
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST(PackageCheck, LintianFindsNoTag) {
@@ -63,7 +52,7 @@ TEST(PackageCheck, LintianFindsNoTag) {
   std::set<std::string> debs = Debs(kPackages);
   ASSERT_EQ(debs.size(), 2u) << "tools/package.sh made no packages in " << kPackages;
   std::string files;
-  for (const std::string& deb : debs) files += " " + Quote(kPackages + "/" + deb);
+  for (const std::string& deb : debs) files += " " + ShellQuote(kPackages + "/" + deb);
   // Every tag counts, down to pedantic and experimental ones; overridden
   // tags are not shown.
   ProcessResult run = Shell("lintian --pedantic --display-info --display-experimental "
@@ -78,12 +67,12 @@ TEST(PackageCheck, GlimorHasTheHardeningProtections) {
   std::string deb = kPackages + "/" + *Debs(kPackages).begin();
   ASSERT_NE(deb.find("/glimor_"), std::string::npos) << deb;
   TempDir root;
-  ASSERT_EQ(Shell("dpkg-deb -x " + Quote(deb) + " " + Quote(root.path())).status, 0);
+  ASSERT_EQ(Shell("dpkg-deb -x " + ShellQuote(deb) + " " + ShellQuote(root.path())).status, 0);
   // PIE, stack protector, fortified functions, read-only relocations and
   // immediate binding. Control-flow marking is left out: Debian 12's C
   // start files carry no IBT/SHSTK property, so no program linked on it
   // gets the mark, though glimor's own objects are built with it.
-  ProcessResult run = Shell("hardening-check --nocfprotection " + Quote(root / "usr/bin/glimor"));
+  ProcessResult run = Shell("hardening-check --nocfprotection " + ShellQuote(root / "usr/bin/glimor"));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Stack protected: yes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Fortify Source functions: yes"), std::string::npos) << run.out;
@@ -99,19 +88,19 @@ TEST(PackageCheck, SecondBuildElsewhereGivesTheSameBytes) {
   TempDir elsewhere;
   std::string checkout = elsewhere / "another checkout";
   std::string packages = elsewhere / "other packages";
-  ASSERT_EQ(Shell("mkdir " + Quote(checkout) + " && tar -C " + Quote(SOURCE_DIR) +
-                  " --exclude=./build --exclude='./build-*' -cf - . | tar -C " + Quote(checkout) +
+  ASSERT_EQ(Shell("mkdir " + ShellQuote(checkout) + " && tar -C " + ShellQuote(SOURCE_DIR) +
+                  " --exclude=./build --exclude='./build-*' -cf - . | tar -C " + ShellQuote(checkout) +
                   " -xf -")
                 .status,
             0);
-  ProcessResult build = Shell("bash " + Quote(checkout + "/tools/package.sh") + " " DEB_ARCH_OPTION " " +
-                                  Quote(packages),
+  ProcessResult build = Shell("bash " + ShellQuote(checkout + "/tools/package.sh") + " " DEB_ARCH_OPTION " " +
+                                  ShellQuote(packages),
                               900);
   ASSERT_EQ(build.status, 0) << build.out << build.err;
 
   EXPECT_EQ(Debs(packages), first);
   for (const std::string& deb : first) {
-    EXPECT_TRUE(Bytes(kPackages + "/" + deb) == Bytes(packages + "/" + deb))
+    EXPECT_TRUE(ReadFile(kPackages + "/" + deb) == ReadFile(packages + "/" + deb))
         << deb << " differs between the two builds";
   }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/glimor_run.h"
+#include "tests/support/process.h"
 #include "tests/support/xserver.h"
 
 TEST(PackageInstall, StartsFindsItsLibraryAndRemovesCleanly) {
@@ -22,16 +23,16 @@ TEST(PackageInstall, StartsFindsItsLibraryAndRemovesCleanly) {
     GTEST_SKIP() << "installs on this machine: set GLIMOR_TEST_PACKAGE_INSTALL=1 to run it";
   }
   if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   std::string deb = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
   ASSERT_FALSE(deb.empty());
-  std::system("dpkg --purge glimor >/dev/null 2>&1");
-  ASSERT_EQ(std::system(("dpkg -i " + deb + " >/dev/null").c_str()), 0);
+  RunShell("dpkg --purge glimor >/dev/null 2>&1");
+  ASSERT_EQ(RunShell("dpkg -i " + deb + " >/dev/null").status, 0);
   std::string files = ShellOutput("dpkg -L glimor | tr '\\n' ' '");
 
   MainWindowAnswers started = StartAndAsk("/usr/bin/glimor", {"set zel_library"});
 
-  int purged = std::system("dpkg --purge glimor >/dev/null");
+  int purged = RunShell("dpkg --purge glimor >/dev/null").status;
   EXPECT_TRUE(started.window) << started.run.err;
   EXPECT_EQ(started.answers, std::vector<std::string>{"/usr/share/tcltk"});
   EXPECT_EQ(started.run.status, 0);

@@ -74,7 +74,7 @@ int BoxWidth(const std::string& text) {
 // emulation): the process ends at once with status 1, both texts on
 // standard error, and no second box ever appears.
 TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   setenv("DISPLAY", TestDisplay().c_str(), 1);
   TempDir work;
   BoxWatcher watcher(work / "boxes");
@@ -110,7 +110,7 @@ TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
 // the columns times the width of a character, so their differences stand
 // in the ratios of the column counts.
 TEST(PanicHandler, BoxIsAsWideAsTheLongestLineFrom30To80Characters) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   int one = BoxWidth("x");
   int fifty = BoxWidth("short line\n" + std::string(50, 'm') + "\nshort line");
   int sixtyFive = BoxWidth(std::string(65, 'm'));

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,34 +19,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a shell command line; its standard error is kept apart.
-ProcessResult Sh(const std::string& command, double timeoutSeconds = 300) {
-  ProcessOptions options;
-  options.argv = {"/bin/sh", "-c", command};
-  options.env = BaseEnvironment();
-  options.timeoutSeconds = timeoutSeconds;
-  return RunProcess(options);
-}
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
 // Lists the shared libraries the program loads (through the target's
 // loader under an emulator).
 std::string LinkedLibraries(const std::string& program) {
-  if (!Emulated()) return Sh("ldd " + Quote(program)).out;
+  if (!Emulated()) return RunShell("ldd " + ShellQuote(program)).out;
   std::string command;
-  for (const std::string& word : TargetCommand(TARGET_LOADER)) command += Quote(word) + " ";
-  return Sh(command + "--list " + Quote(program)).out;
+  for (const std::string& word : TargetCommand(TARGET_LOADER)) command += ShellQuote(word) + " ";
+  return RunShell(command + "--list " + ShellQuote(program)).out;
 }
 
 // Configures and builds an out-of-tree project against the prefix, with
 // warnings as errors; returns the build's output, or "FAILED: ..." text.
 std::string BuildConsumer(const std::string& source, const std::string& build,
                           const std::string& prefix) {
-  ProcessResult run = Sh(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + Quote(source) + " -B " +
-                         Quote(build) + " -DCMAKE_PREFIX_PATH=" + Quote(prefix) +
+  ProcessResult run = RunShell(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(source) + " -B " +
+                         ShellQuote(build) + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) +
                          " '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND
-                         " --build " + Quote(build) + " 2>&1");
+                         " --build " + ShellQuote(build) + " 2>&1");
   return run.exited && run.status == 0 ? run.out : "FAILED: " + run.out + run.err;
 }
 
@@ -96,15 +84,6 @@ puts "version=[probea::version]"
   return script + "flush stdout\n" + finish + "\n";
 }
 
-// Returns the value printed as "key=value" on a line of its own.
-std::string Line(const std::string& output, const std::string& key) {
-  std::string text = "\n" + output;
-  size_t at = text.find("\n" + key + "=");
-  if (at == std::string::npos) return "<missing " + key + ">";
-  at += key.size() + 2;
-  return text.substr(at, text.find('\n', at) - at);
-}
-
 // The state list of a probe: {same interp} noTk {log address} major minor kind serial.
 std::string Field(const std::string& state, int index) {
   size_t start = 0;
@@ -127,13 +106,6 @@ ProcessResult RunTclsh(const std::string& script, const std::string& tclsh = TCL
   return RunProcess(options);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The project text of a one-file extension consumer of the SDK.
 std::string ExtensionProject(const std::string& package) {
   return "cmake_minimum_required(VERSION 3.18)\nproject(p VERSION 1.0 LANGUAGES CXX)\n"
@@ -146,7 +118,7 @@ class Sdk : public ::testing::Test {
   static void SetUpTestSuite() {
     root = new TempDir;
     prefix = *root / "prefix";
-    installed = Sh(CMAKE_COMMAND " --install " BUILD_DIR " --prefix " + Quote(prefix)).status == 0;
+    installed = RunShell(CMAKE_COMMAND " --install " BUILD_DIR " --prefix " + ShellQuote(prefix)).status == 0;
     if (!installed) return;
     examplesLog = BuildConsumer(SOURCE_DIR "/examples", *root / "examples", prefix);
     probesLog = BuildConsumer(SOURCE_DIR "/tests/sdk", *root / "probes", prefix);
@@ -218,8 +190,8 @@ TEST_F(Sdk, AskingForAnIncompatibleVersionIsRefused) {
   WriteFile(project / "CMakeLists.txt",
             "cmake_minimum_required(VERSION 3.18)\nproject(p CXX)\n"
             "find_package(VelorMisc 1.0 CONFIG REQUIRED)\n");
-  ProcessResult run = Sh(CMAKE_COMMAND " -S " + Quote(project.path()) + " -B " +
-                         Quote(project / "build") + " -DCMAKE_PREFIX_PATH=" + Quote(prefix));
+  ProcessResult run = RunShell(CMAKE_COMMAND " -S " + ShellQuote(project.path()) + " -B " +
+                         ShellQuote(project / "build") + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix));
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("version: 0.0.0"), std::string::npos) << run.err;
 }
@@ -235,10 +207,10 @@ TEST_F(Sdk, ToolRunsHeadlessWithoutTk) {
 
 TEST_F(Sdk, ToolBuildsWithThePkgConfigLine) {
   std::string tool = *root / "read_doubles_pc";
-  ProcessResult build = Sh("PKG_CONFIG_PATH=" + Quote(prefix + "/" LIBDIR "/pkgconfig") +
+  ProcessResult build = RunShell("PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
                            " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
                            " -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS
-                           " -o " + Quote(tool) + " " SOURCE_DIR "/examples/read_doubles.cpp"
+                           " -o " + ShellQuote(tool) + " " SOURCE_DIR "/examples/read_doubles.cpp"
                            " $(pkg-config --cflags --libs velor-misc) 2>&1");
   ASSERT_EQ(build.status, 0) << build.out << build.err;
   EXPECT_EQ(build.out, "");
@@ -251,29 +223,29 @@ TEST_F(Sdk, ToolBuildsWithThePkgConfigLine) {
 // interpreter frees itself), and the reports reach the dialog procedures
 // word for word. The fatal report ends glimor with its code.
 TEST_F(Sdk, ExtensionInGlimorSharesItsState) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   ProcessResult run = RunInGlimor(ExtensionScript(Examples(), Probes(), "velordemo::fatal 9 {gone [now]}"));
 
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 9) << run.err;
-  std::string a = Line(run.out, "a"), b = Line(run.out, "b");
+  std::string a = LineValue(run.out, "a"), b = LineValue(run.out, "b");
   EXPECT_EQ(Field(a, 0), "1") << a;
   EXPECT_EQ(Field(a, 1), "0") << a;
   EXPECT_EQ(Field(a, 2), Field(b, 2)) << "two message logs: " << a << " / " << b;
   EXPECT_EQ(a, b);
-  std::string patchlevel = Line(run.out, "patchlevel");
+  std::string patchlevel = LineValue(run.out, "patchlevel");
   EXPECT_EQ(patchlevel.rfind(Field(a, 3) + "." + Field(a, 4) + ".", 0), 0u) << a << " / " << patchlevel;
   EXPECT_EQ(Field(a, 5), "2") << a;
-  EXPECT_EQ(Line(run.out, "log"), "first line|");
-  EXPECT_EQ(Line(run.out, "dynamic"), "block of text");
-  EXPECT_EQ(Line(run.out, "greeting"), "Hello, Ada \"L\" [x]!");
-  EXPECT_EQ(Line(run.out, "warn"), "5");
-  EXPECT_EQ(Line(run.out, "info"), "6");
+  EXPECT_EQ(LineValue(run.out, "log"), "first line|");
+  EXPECT_EQ(LineValue(run.out, "dynamic"), "block of text");
+  EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada \"L\" [x]!");
+  EXPECT_EQ(LineValue(run.out, "warn"), "5");
+  EXPECT_EQ(LineValue(run.out, "info"), "6");
   EXPECT_NE(run.out.find("\ndialog=warning|a [b] $c \"q\" \\} {x}||0\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\ndialog=info|hello $world|Glimor Info|info\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\ndialog=fatal|gone [now]||9\n"), std::string::npos) << run.out;
-  EXPECT_EQ(Line(run.out, "gcd"), "30 6") << "the probe's own function was replaced";
-  EXPECT_EQ(Line(run.out, "version"), "0.0.0 0.0.0");
+  EXPECT_EQ(LineValue(run.out, "gcd"), "30 6") << "the probe's own function was replaced";
+  EXPECT_EQ(LineValue(run.out, "version"), "0.0.0 0.0.0");
 }
 
 // The same files in a plain tclsh: each copy has a state of its own, nothing
@@ -286,22 +258,22 @@ TEST_F(Sdk, ExtensionInTclshUsesItsOwnState) {
 
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 7) << run.out << run.err;
-  std::string a = Line(run.out, "a"), b = Line(run.out, "b");
+  std::string a = LineValue(run.out, "a"), b = LineValue(run.out, "b");
   EXPECT_EQ(Field(a, 0), "0") << a;
   EXPECT_NE(Field(a, 2), Field(b, 2)) << "each module has its own log: " << a << " / " << b;
-  EXPECT_EQ(Line(run.out, "log"), "");
-  EXPECT_EQ(Line(run.out, "greeting"), "Hello, Ada \"L\" [x]!");
-  EXPECT_EQ(Line(run.out, "warn"), "-1");
+  EXPECT_EQ(LineValue(run.out, "log"), "");
+  EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada \"L\" [x]!");
+  EXPECT_EQ(LineValue(run.out, "warn"), "-1");
   EXPECT_NE(run.err.find("Inside TkMessage; zelInterp=(nil), zelInterpNoTk=0\n"), std::string::npos);
   EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("\nZEL_FatalError gone {} 7\n\nFATAL ERROR\n"), std::string::npos) << run.err;
-  EXPECT_EQ(Line(run.out, "gcd"), "30 6");
+  EXPECT_EQ(LineValue(run.out, "gcd"), "30 6");
 }
 
 // Extensions loaded into glimor and a normal exit: no invalid access, no
 // double destruction of the shared state.
 TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   if (std::string(SANITIZER_FLAGS) != "") GTEST_SKIP() << "the sanitizer build checks this itself";
   if (Emulated()) GTEST_SKIP() << "valgrind cannot run the emulated program";
   if (ShellOutput("command -v valgrind").empty()) GTEST_SKIP() << "valgrind is not installed";
@@ -309,7 +281,7 @@ TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
                                   "valgrind --quiet --error-exitcode=99 --leak-check=no");
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Line(run.out, "log"), "first line|");
+  EXPECT_EQ(LineValue(run.out, "log"), "first line|");
 }
 
 // An extension whose copy of the library is private (hidden by
@@ -317,7 +289,7 @@ TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
 // see no zelInterp and a log of its own inside glimor: glimor refuses it
 // before any of its code runs, and goes on.
 TEST_F(Sdk, PrivateLibraryCopyIsRefusedInGlimor) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   ProcessResult run = RunInGlimor("lappend auto_path {" + Probes() + "}\n" + R"tcl(
 foreach name {probex probey} {
   puts "$name=[catch {package require $name} message] $message"
@@ -330,15 +302,15 @@ exit 0
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* name : {"probex", "probey"}) {
     std::string file = Probes() + "/" + name + "/lib" + name + ".so";
-    EXPECT_EQ(Line(run.out, name),
+    EXPECT_EQ(LineValue(run.out, name),
               "1 couldn't load file \"" + file + "\": its copy of the Velor support library is "
               "private (linked with -Bsymbolic, --exclude-libs or a version script that hides "
               "the library's symbols), so it would not share glimor's interpreter, message log "
               "and reports; link it without those options") << run.out;
-    EXPECT_EQ(Line(run.out, std::string(name) + ".code"), "VELOR LOAD PRIVATE 0.0.0");
+    EXPECT_EQ(LineValue(run.out, std::string(name) + ".code"), "VELOR LOAD PRIVATE 0.0.0");
     EXPECT_EQ(run.err.find(std::string("probe ") + name + " constructed"), std::string::npos) << run.err;
   }
-  EXPECT_EQ(Line(run.out, "after"), "0.0.0");
+  EXPECT_EQ(LineValue(run.out, "after"), "0.0.0");
 }
 
 // An extension built with an SDK of another version (the same sources made
@@ -346,19 +318,19 @@ exit 0
 // its code runs (its static initialisation announces itself), and the right
 // one still loads.
 TEST_F(Sdk, ExtensionOfAnotherVersionIsRefusedInGlimor) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   TempDir other;
   WriteFile(other / "sdk/CMakeLists.txt",
             "cmake_minimum_required(VERSION 3.18)\nproject(glimor VERSION 0.0.1 LANGUAGES C CXX)\n"
             "set(CMAKE_CXX_STANDARD 17)\ninclude(GNUInstallDirs)\nfind_package(PkgConfig REQUIRED)\n"
             "add_subdirectory(misc)\n");
-  ASSERT_EQ(Sh("cp -r " SOURCE_DIR "/misc " SOURCE_DIR "/cmake " SOURCE_DIR "/examples " SOURCE_DIR
-               "/README.md " + Quote(other / "sdk")).status, 0);
-  ProcessResult sdk = Sh(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + Quote(other / "sdk") + " -B " +
-                         Quote(other / "sdk-build") + " >/dev/null && " CMAKE_COMMAND " --build " +
-                         Quote(other / "sdk-build") + " -j 4 >/dev/null && " CMAKE_COMMAND
-                         " --install " + Quote(other / "sdk-build") + " --prefix " +
-                         Quote(other / "prefix") + " >/dev/null");
+  ASSERT_EQ(RunShell("cp -r " SOURCE_DIR "/misc " SOURCE_DIR "/cmake " SOURCE_DIR "/examples " SOURCE_DIR
+               "/README.md " + ShellQuote(other / "sdk")).status, 0);
+  ProcessResult sdk = RunShell(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(other / "sdk") + " -B " +
+                         ShellQuote(other / "sdk-build") + " >/dev/null && " CMAKE_COMMAND " --build " +
+                         ShellQuote(other / "sdk-build") + " -j 4 >/dev/null && " CMAKE_COMMAND
+                         " --install " + ShellQuote(other / "sdk-build") + " --prefix " +
+                         ShellQuote(other / "prefix") + " >/dev/null");
   ASSERT_EQ(sdk.status, 0) << sdk.out << sdk.err;
   std::string log = BuildConsumer(SOURCE_DIR "/tests/sdk", other / "probes", other / "prefix");
   ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
@@ -371,13 +343,13 @@ TEST_F(Sdk, ExtensionOfAnotherVersionIsRefusedInGlimor) {
                                   "puts \"after=[package require probea]\"\nexit 0\n");
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Line(run.out, "refused"),
+  EXPECT_EQ(LineValue(run.out, "refused"),
             "1 couldn't load file \"" + file + "\": it was built with version 0.0.1 of the Velor "
             "support library, and this glimor carries version 0.0.0; rebuild it with the "
             "support library 0.0.0") << run.out;
-  EXPECT_EQ(Line(run.out, "code"), "VELOR LOAD VERSION 0.0.1");
-  EXPECT_EQ(Line(run.out, "commands"), "");
-  EXPECT_EQ(Line(run.out, "after"), "0.0.0");
+  EXPECT_EQ(LineValue(run.out, "code"), "VELOR LOAD VERSION 0.0.1");
+  EXPECT_EQ(LineValue(run.out, "commands"), "");
+  EXPECT_EQ(LineValue(run.out, "after"), "0.0.0");
   EXPECT_EQ(run.err.find("probe probea constructed"), run.err.rfind("probe probea constructed"))
       << "the refused module ran: " << run.err;
 }
@@ -394,8 +366,8 @@ TEST_F(Sdk, PackageIndexLoadsTheModuleThatProvidesTheVersion) {
             "puts \"version=[package require MyExt]\"\nputs \"gcd=[MyExt::gcd 4 6]\"\n");
   ProcessResult run = RunTclsh(work / "test.tcl");
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(Line(run.out, "version"), "2.5") << run.err;
-  EXPECT_EQ(Line(run.out, "gcd"), "10 2");
+  EXPECT_EQ(LineValue(run.out, "version"), "2.5") << run.err;
+  EXPECT_EQ(LineValue(run.out, "gcd"), "10 2");
 }
 
 // velordemo (compiled with -fvisibility=hidden, its Init and Unload marked
@@ -415,10 +387,10 @@ TEST_F(Sdk, ExtensionUnloadsAndLoadsAgain) {
   if (!TestDisplay().empty()) runs.push_back(RunInGlimor(script));
   for (const ProcessResult& run : runs) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(Line(run.out, "greeting1"), "Hello, Ada!") << run.err;
-    EXPECT_EQ(Line(run.out, "greeting2"), "Hello, Ada!") << run.err;
-    EXPECT_EQ(Line(run.out, "left1"), "");
-    EXPECT_EQ(Line(run.out, "left2"), "");
+    EXPECT_EQ(LineValue(run.out, "greeting1"), "Hello, Ada!") << run.err;
+    EXPECT_EQ(LineValue(run.out, "greeting2"), "Hello, Ada!") << run.err;
+    EXPECT_EQ(LineValue(run.out, "left1"), "");
+    EXPECT_EQ(LineValue(run.out, "left2"), "");
   }
 }
 
@@ -428,7 +400,7 @@ TEST_F(Sdk, ExtensionUnloadsAndLoadsAgain) {
 TEST_F(Sdk, ExtensionRunsInAStaticallyLinkedTclsh) {
   EXPECT_EQ(LinkedLibraries(Examples() + "/velordemo/libvelordemo.so").find("libtcl"), std::string::npos);
   std::string tclsh = *root / "static_tclsh";
-  ProcessResult build = Sh(SDK_CXX " -o " + Quote(tclsh) + " " SOURCE_DIR "/tests/support/target_tclsh.cpp "
+  ProcessResult build = RunShell(SDK_CXX " -o " + ShellQuote(tclsh) + " " SOURCE_DIR "/tests/support/target_tclsh.cpp "
                            "-I/usr/include/tcl8.6 " TCL_STATIC_LIBRARY " -lz -lm -ldl -lpthread 2>&1");
   ASSERT_EQ(build.status, 0) << build.out;
   EXPECT_EQ(LinkedLibraries(tclsh).find("libtcl"), std::string::npos);
@@ -437,8 +409,8 @@ TEST_F(Sdk, ExtensionRunsInAStaticallyLinkedTclsh) {
   ProcessResult run = RunTclsh(work / "test.tcl", tclsh);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 7) << run.out << run.err;
-  EXPECT_EQ(Line(run.out, "greeting"), "Hello, Ada \"L\" [x]!") << run.err;
-  EXPECT_EQ(Line(run.out, "gcd"), "30 6");
+  EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada \"L\" [x]!") << run.err;
+  EXPECT_EQ(LineValue(run.out, "gcd"), "30 6");
   EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos) << run.err;
 }
 
@@ -460,7 +432,7 @@ TEST_F(Sdk, UndefinedSymbolFailsAtLinkTime) {
 // reaches standard error (after the trace lines) and the message log; the
 // reporter gets 0, and a fatal report still ends glimor.
 TEST_F(Sdk, ReportsReachStandardErrorWithoutDialogProcedures) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   ProcessResult run = RunInGlimor("rename ZEL_NonFatalError {}\nrename ZEL_InfoDialog {}\n"
                                   "rename ZEL_FatalError {}\nlappend auto_path {" + Examples() +
                                   "} {" + Probes() + "}\npackage require velordemo\n"
@@ -473,9 +445,9 @@ velordemo::fatal 9 {lost fatal}
 )tcl");
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(Line(run.out, "warn"), "0");
-  EXPECT_EQ(Line(run.out, "info"), "0");
-  EXPECT_EQ(Line(run.out, "log"),
+  EXPECT_EQ(LineValue(run.out, "warn"), "0");
+  EXPECT_EQ(LineValue(run.out, "info"), "0");
+  EXPECT_EQ(LineValue(run.out, "log"),
             "ZEL_NonFatalError {lost [warning]} {} 0|ZEL_InfoDialog {lost info} {Glimor Info} info|");
   for (const char* text : {"lost [warning]", "lost info", "lost fatal"}) {
     EXPECT_NE(run.err.find("<-\n" + std::string(text) + "\n"), std::string::npos) << text << "\n" << run.err;
@@ -488,7 +460,7 @@ velordemo::fatal 9 {lost fatal}
 // what the linker itself defines), so an extension's own function of a
 // library name is never replaced by glimor's.
 TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
-  ProcessResult nm = Sh(NM " -D --defined-only " GLIMOR_BINARY " | awk '{print $3}'");
+  ProcessResult nm = RunShell(NM " -D --defined-only " GLIMOR_BINARY " | awk '{print $3}'");
   ASSERT_EQ(nm.status, 0) << nm.err;
   std::istringstream names(nm.out);
   const std::string versioned = "_ZN5velor4misc" + std::to_string(std::strlen(VELOR_MISC_ABI)) +
@@ -525,7 +497,7 @@ TEST(Package, DeveloperPackageBuildsTheExamples) {
   std::string arch = ShellOutput("dpkg-deb -f " + dev + " Architecture");
   std::string multiarch = ShellOutput("dpkg-architecture -a" + arch + " -qDEB_HOST_MULTIARCH 2>/dev/null");
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + glimor + " Architecture"), arch);
-  std::string contents = Sh("dpkg-deb -c " + dev + " | awk '{print $6}'").out;
+  std::string contents = RunShell("dpkg-deb -c " + dev + " | awk '{print $6}'").out;
   std::string lib = "./usr/lib/" + multiarch;
   std::vector<std::string> files = {"./usr/include/velor/misc/misc.h",
                                     "./usr/include/velor/misc/text_string.h",
@@ -544,17 +516,17 @@ TEST(Package, DeveloperPackageBuildsTheExamples) {
     EXPECT_NE(contents.find(path + "\n"), std::string::npos) << path << " missing from\n" << contents;
   }
   EXPECT_EQ(contents.find("internal"), std::string::npos) << contents;
-  EXPECT_EQ(Sh("dpkg-deb -c " + glimor).out.find("/usr/include"), std::string::npos);
+  EXPECT_EQ(RunShell("dpkg-deb -c " + glimor).out.find("/usr/include"), std::string::npos);
   EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),
             ShellOutput("dpkg-deb -f " + glimor + " Package") + " (= " +
                 ShellOutput("dpkg-deb -f " + glimor + " Version") + ")");
 
   TempDir root;
-  ASSERT_EQ(Sh("dpkg-deb -x " + dev + " " + Quote(root.path())).status, 0);
-  ASSERT_EQ(Sh("dpkg-deb -x " + glimor + " " + Quote(root.path())).status, 0);
+  ASSERT_EQ(RunShell("dpkg-deb -x " + dev + " " + ShellQuote(root.path())).status, 0);
+  ASSERT_EQ(RunShell("dpkg-deb -x " + glimor + " " + ShellQuote(root.path())).status, 0);
   EXPECT_TRUE(IsTargetProgram(root / "usr/bin/glimor")) << "glimor is not built for this build's target";
-  std::string objects = Sh("cd " + Quote(root / ("usr/lib/" + multiarch)) +
+  std::string objects = RunShell("cd " + ShellQuote(root / ("usr/lib/" + multiarch)) +
                            " && ar x libvelormisc.a text_string.cpp.o && echo ok").out;
   EXPECT_EQ(objects, "ok\n");
   EXPECT_TRUE(IsTargetProgram(root / ("usr/lib/" + multiarch + "/text_string.cpp.o")))

@@ -42,14 +42,6 @@ std::string SearchFailure(const std::string& directoryLines, const std::string& 
   return kSearchHeader + directoryLines + kSearchMiddle + details;
 }
 
-std::string LineValue(const std::string& output, const std::string& key) {
-  std::string marker = key + "=";
-  size_t at = output.find(marker);
-  if (at == std::string::npos) return "<missing " + key + ">";
-  at += marker.size();
-  return output.substr(at, output.find('\n', at) - at);
-}
-
 std::string InitScript(const std::string& library) {
   return (fs::path(library) / "velor0.0" / "velor.tcl").string();
 }
@@ -58,23 +50,17 @@ std::string InitScript(const std::string& library) {
 // calls withMainWindow once, with the X id of its main window, as soon as
 // that shows; returns how glimor ended.
 ProcessResult RunShippedGlimor(const std::function<void(const std::string&)>& withMainWindow) {
-  ProcessOptions options;
-  options.argv = {GLIMOR_BINARY};
-  options.env = BaseEnvironment();
-  options.env["DISPLAY"] = TestDisplay();
-  options.whileRunning = [&](pid_t) {
-    std::string window = WaitForWindow(TestDisplay(), "Glimor", 0);
-    if (window.empty()) return true;
-    withMainWindow(window);
-    return false;
-  };
-  return RunProcess(options);
+  GlimorLaunch launch;
+  launch.waitFor = "Glimor";
+  launch.pressReturn = false;
+  launch.whileShown = [&](pid_t, const std::string& window) { withMainWindow(window); };
+  return RunGlimor(launch);
 }
 
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    SKIP_WITHOUT_XVFB(TestDisplay());
     binary = InstallBinary(prefix.path());
   }
   // A launch of the copied binary, with VELOR_LIBRARY set when given.
@@ -99,7 +85,7 @@ TEST_F(Startup, FailedSearchListsDirectoriesAndBothErrorsInOrder) {
   GlimorOutcome run = RunGlimor(launch);
 
   EXPECT_TRUE(run.exited && run.status == 1) << run.status;
-  EXPECT_TRUE(run.boxShown && run.aliveWithBox);
+  EXPECT_TRUE(run.shown && run.aliveWhileShown);
   std::string lines = env.path() + "\n" + (prefix / "library") + "\n" + SystemLibraryParent();
   std::string first = InitScript(env.path()) + ":\n\tfirst broken\n\nfirst broken\n    while executing\n";
   std::string second = InitScript(prefix / "library") + ":\n\tsecond broken\n\nsecond broken\n    while executing\n";
@@ -159,7 +145,7 @@ TEST_F(Startup, VariableDirectoryWinsAndIsKeptTextForText) {
 
   EXPECT_TRUE(run.exited && run.status == 0) << run.err;
   EXPECT_EQ(LineValue(run.out, "library"), odd);
-  EXPECT_FALSE(run.boxShown);
+  EXPECT_FALSE(run.shown);
 }
 
 TEST_F(Startup, LaterCandidateLoadsWhenEarlierOneFails) {
@@ -236,7 +222,7 @@ TEST_F(Startup, MissingStartGuiIsAnInterfaceError) {
   GlimorOutcome run = RunGlimor(launch);
 
   EXPECT_TRUE(run.exited && run.status == 1);
-  EXPECT_TRUE(run.boxShown && run.aliveWithBox);
+  EXPECT_TRUE(run.shown && run.aliveWhileShown);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\ninvalid command name \"_ZEL_StartGui\"\n");
 }
 
@@ -281,7 +267,7 @@ TEST_F(Startup, MissingTclLibraryIsATclError) {
     GTEST_SKIP() << "no private mount namespace here: " << run.err;
   }
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.boxShown) << "the box needs no script library";
+  EXPECT_TRUE(run.shown) << "the box needs no script library";
   const std::string head = "Tcl initialization error:\n\nCan't find a usable init.tcl";
   EXPECT_EQ(run.err.substr(0, head.size()), head) << run.err;
   const std::string tail =
@@ -293,7 +279,7 @@ TEST_F(Startup, MissingTclLibraryIsATclError) {
 }
 
 TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   bool seen = false;
   ProcessResult run = RunShippedGlimor([&](const std::string& window) {
     seen = true;
@@ -308,7 +294,7 @@ TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {
 }
 
 TEST(ShippedLibrary, ClosingTheMainWindowEndsWithZero) {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   bool closed = false;
   ProcessResult run = RunShippedGlimor(
       [&](const std::string& window) { closed = CloseWindow(TestDisplay(), window); });
@@ -323,7 +309,7 @@ TEST(ShippedLibrary, ClosingTheMainWindowEndsWithZero) {
 // integer text 0 once dismissed; the fatal one ends glimor with its code.
 TEST(ShippedLibrary, DialogsReturnIntegersAndFatalErrorExitsWithItsCode) {
   const std::string& display = TestDisplay();
-  if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(display);
   struct Case {
     const char* command;
     const char* title;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
-#include "tests/support/string_model.h"
+#include "tests/oracles/string_model.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tests/support/xserver.h"
 
 void BoxTest::SetUp() {
-  if (TestDisplay().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  SKIP_WITHOUT_XVFB(TestDisplay());
   launch.binary = InstallBinary(prefix.path());
   launch.env["VELOR_LIBRARY"] = library.path();
 }
@@ -35,18 +35,10 @@ namespace {
 // Every line of a command's standard output, run through sh.
 std::vector<std::string> ShellLines(const std::string& command) {
   std::vector<std::string> lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return lines;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += static_cast<char>(c);
-    } else {
-      lines.push_back(line);
-      line.clear();
-    }
+  std::string text = RunShell(command).out;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
   }
-  pclose(pipe);
   return lines;
 }
 

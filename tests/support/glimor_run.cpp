@@ -19,12 +19,12 @@ GlimorOutcome RunGlimor(const GlimorLaunch& launch) {
     const std::string& display = launch.display.empty() ? TestDisplay() : launch.display;
     options.env["DISPLAY"] = display;
     options.whileRunning = [&](pid_t pid) {
-      std::string id = WaitForWindow(display, "Message from Glimor", 0);
+      std::string id = WaitForWindow(display, launch.waitFor, 0);
       if (id.empty()) return true;
-      outcome.boxShown = true;
-      if (launch.whileBoxShown) launch.whileBoxShown(pid, id);
-      outcome.aliveWithBox = StillRunning(pid);
-      PressKey(display, "Return", id);
+      outcome.shown = true;
+      if (launch.whileShown) launch.whileShown(pid, id);
+      outcome.aliveWhileShown = StillRunning(pid);
+      if (launch.pressReturn) PressKey(display, "Return", id);
       return false;
     };
   }
@@ -41,20 +41,19 @@ bool StillRunning(pid_t pid) {
 MainWindowAnswers StartAndAsk(const std::string& binary,
                               const std::vector<std::string>& commands) {
   MainWindowAnswers result;
-  ProcessOptions options;
-  options.argv = {binary};
-  options.env = BaseEnvironment();
-  options.env["DISPLAY"] = TestDisplay();
-  options.whileRunning = [&](pid_t) {
-    if (WaitForWindow(TestDisplay(), "Glimor", 0).empty()) return true;
-    result.window = true;
+  GlimorLaunch launch;
+  launch.binary = binary;
+  launch.waitFor = "Glimor";
+  launch.pressReturn = false;
+  launch.whileShown = [&](pid_t, const std::string&) {
     for (const std::string& command : commands) {
       result.answers.push_back(AskGlimor(TestDisplay(), command));
     }
     AskGlimor(TestDisplay(), "after 100 ZEL_Quit");
-    return false;
   };
-  result.run = RunProcess(options);
+  GlimorOutcome outcome = RunGlimor(launch);
+  result.window = outcome.shown;
+  result.run = outcome;
   return result;
 }
 

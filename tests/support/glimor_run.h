@@ -1,4 +1,5 @@
-// Starting glimor under the test X server and dismissing its error box.
+// Starting glimor under the test X server and acting on its error box or
+// main window.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 
 #include "tests/support/process.h"
 
+// How to start glimor and what to do once its window shows.
 struct GlimorLaunch {
   std::string binary = GLIMOR_BINARY;
   std::vector<std::string> args;
@@ -19,21 +21,25 @@ struct GlimorLaunch {
   bool withDisplay = true;
   std::string display;  // empty: the shared test display
   double timeoutSeconds = 30;
-  // Called once the error box shows, with glimor's pid and the box's X id,
-  // before the box is dismissed with Return.
-  std::function<void(pid_t, const std::string&)> whileBoxShown;
+  // The title of the window to wait for: by default the error box.
+  std::string waitFor = "Message from Glimor";
+  // Called once that window shows, with glimor's pid and the window's X id.
+  std::function<void(pid_t, const std::string&)> whileShown;
+  // Whether Return is then pressed in the window (to dismiss the box).
+  bool pressReturn = true;
 };
 
 struct GlimorOutcome : ProcessResult {
-  bool boxShown = false;        // the "Message from Glimor" box appeared
-  bool aliveWithBox = false;    // and the process was waiting on it (after whileBoxShown)
+  bool shown = false;            // the window waited for appeared
+  bool aliveWhileShown = false;  // and the process was still running after whileShown
 };
 
 // Returns true while the process has not ended (a zombie counts as ended).
 bool StillRunning(pid_t pid);
 
-// Runs glimor; when its error box appears, runs whileBoxShown, checks that
-// the process is still running and presses Return in the box.
+// Runs glimor (on the display unless withDisplay is false); when the window
+// named waitFor appears, runs whileShown, checks that the process is still
+// running and, with pressReturn, presses Return in the window.
 GlimorOutcome RunGlimor(const GlimorLaunch& launch);
 
 struct MainWindowAnswers {

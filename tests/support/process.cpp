@@ -171,14 +171,31 @@ std::map<std::string, std::string> BaseEnvironment() {
   return env;
 }
 
+ProcessResult RunShell(const std::string& command, double timeoutSeconds,
+                       const std::map<std::string, std::string>& env) {
+  ProcessOptions options;
+  options.argv = {"/bin/sh", "-c", command};
+  options.env = BaseEnvironment();
+  for (const auto& [name, value] : env) options.env[name] = value;
+  options.timeoutSeconds = timeoutSeconds;
+  return RunProcess(options);
+}
+
 std::string ShellOutput(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  pclose(pipe);
-  size_t end = text.find('\n');
-  return end == std::string::npos ? text : text.substr(0, end);
+  std::string text = RunShell(command).out;
+  return text.substr(0, text.find('\n'));
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string LineValue(const std::string& output, const std::string& key) {
+  std::string text = "\n" + output;
+  size_t at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return "<missing " + key + ">";
+  at += key.size() + 2;
+  return text.substr(at, text.find('\n', at) - at);
 }

@@ -50,5 +50,19 @@ ProcessResult RunProcess(const ProcessOptions& options);
 // VELOR_LIBRARY) stay out.
 std::map<std::string, std::string> BaseEnvironment();
 
-// Returns the first line of a command's standard output, run through sh.
+// Runs the command line with /bin/sh -c (through RunProcess, in
+// BaseEnvironment with the variables in env added) and returns its status
+// and output.
+ProcessResult RunShell(const std::string& command, double timeoutSeconds = 300,
+                       const std::map<std::string, std::string>& env = {});
+
+// Returns the first line of the command line's standard output (RunShell).
 std::string ShellOutput(const std::string& command);
+
+// Returns text as one word of a shell command line: in single quotes, each
+// single quote in it written as '\''.
+std::string ShellQuote(const std::string& text);
+
+// Returns the value printed as "key=value" on a line of its own in output,
+// or "<missing key>" when no line has it.
+std::string LineValue(const std::string& output, const std::string& key);

@@ -24,6 +24,9 @@ class TempDir {
 // Writes text to the file, making its parent directories first.
 void WriteFile(const std::string& path, const std::string& text);
 
+// Returns the file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // Writes velor0.0/velor.tcl with the script under the library directory.
 void WriteLibrary(const std::string& libraryDir, const std::string& script);
 

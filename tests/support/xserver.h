@@ -32,6 +32,13 @@ class XServer {
 // the empty string when Xvfb cannot be started.
 const std::string& TestDisplay();
 
+// Skips the current test (GoogleTest's GTEST_SKIP, so from a test body or
+// SetUp) when the display's name is empty: Xvfb could not be started.
+#define SKIP_WITHOUT_XVFB(display)                                     \
+  do {                                                                 \
+    if ((display).empty()) GTEST_SKIP() << "Xvfb could not be started"; \
+  } while (false)
+
 // Runs an xdotool command on the display; returns its first output line.
 std::string Xdotool(const std::string& display, const std::string& arguments);
 
