@@ -53,26 +53,24 @@ int OnDisplayLost(Display*) { ExitImmediately(1); }
 // The process's names are taken out of the display's send registry, so
 // that senders fail at once instead of waiting for an answer that never
 // comes. The interpreter is left alive: the process ends right after.
-bool ShowPanicBox(const char* title, const char* text) {
+void ShowPanicBox(const char* title, const char* text) {
   XSetIOErrorHandler(OnDisplayLost);
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
   if (EvalHeapCopy(boxInterp, "proc tkInit {} {}") != TCL_OK || Tk_Init(boxInterp) != TCL_OK) {
-    return false;
+    return;
   }
   WithdrawSendNames(Tk_MainWindow(boxInterp));
-  if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) return false;
+  if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) return;
 
   ClientData previous = nullptr;
   Tk_RestrictEvents(OnlyBoxEvents, nullptr, &previous);
   Tcl_Obj* words[] = {Tcl_NewStringObj("ZEL_PanicBox", -1),
                       Tcl_NewStringObj(title, -1), Tcl_NewStringObj(text, -1)};
-  int status = EvalWords(boxInterp, 3, words, TCL_EVAL_GLOBAL);
-  if (status != TCL_OK) {
+  if (EvalWords(boxInterp, 3, words, TCL_EVAL_GLOBAL) != TCL_OK) {
     std::fprintf(stderr, "The error box failed: %s\n",
                  Tcl_GetStringResult(boxInterp));
   }
-  return status == TCL_OK;
 }
 
 void ExitImmediately(int status) { _exit(status); }

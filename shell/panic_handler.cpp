@@ -2,7 +2,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +15,9 @@ namespace {
 
 const char kBoxTitle[] = "Message from Glimor";
 
-volatile std::sig_atomic_t boxShowing = 0;
+// Set once the box is being shown: a panic raised from inside it (on the
+// same thread, from the box's event loop) must not open a second one.
+bool boxShowing = false;
 
 // The thread that runs static initialisation is the one that runs main,
 // the interpreter and Tk.
@@ -99,7 +100,7 @@ void PanicHandler(const char* format, ...) {
 
   WriteConverted(text);
   if (pthread_equal(pthread_self(), mainThread) && !boxShowing) {
-    boxShowing = 1;
+    boxShowing = true;
     SilenceApplication();
     ShowPanicBox(kBoxTitle, text);
   }
