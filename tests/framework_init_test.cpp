@@ -1,5 +1,5 @@
-// FrameworkInit, the bootstrap texts and the interpreter version, in process
-// with a real Tcl interpreter.
+// FrameworkInit and the bootstrap texts, in process with a real Tcl
+// interpreter.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +17,6 @@
 #include "tests/support/test_interp.h"
 
 namespace {
-
-// Makes `info patchlevel` report the given text.
-void FakePatchLevel(const TestInterp& interp, const std::string& level) {
-  interp.Eval("rename ::tcl::info::patchlevel ::real_patchlevel; proc "
-              "::tcl::info::patchlevel {} {return " + level + "}");
-}
 
 // Points VELOR_LIBRARY at a library that loads and records that it did.
 class LoadableLibrary {
@@ -117,49 +111,6 @@ TEST(FrameworkInit, InitCannotRunTwiceAndSearchCanBeRepeated) {
   interp.Eval("set library_loaded 0");
   EXPECT_EQ(interp.Eval("ZEL_SourceInitScript {}"), "");
   EXPECT_EQ(interp.Eval("set library_loaded"), "1");
-}
-
-TEST(ParseInterpVersion, WorkedExamples) {
-  struct Case {
-    const char* level;
-    const char* marked;
-    InterpVersion version;
-  } cases[] = {
-      {"8.0p2", "8:.:0:p:2", {8, 0, 2, 2}}, {"8.0b1", "8:.:0:b:1", {8, 0, 1, 1}},
-      {"8.0a2", "8:.:0:a:2", {8, 0, 0, 2}}, {"8.0", "8:.:0", {8, 0, 2, 0}},
-      {"7.6", "7:.:6", {7, 6, 2, 0}},       {"8.0.3", "8:.:0:.:3", {8, 0, 2, 0}},
-      {"8", "8", {8, 0, 0, 0}},             {"", "", {0, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    TestInterp interp(TestInterp::kWithLibrary);
-    FakePatchLevel(interp, "{" + std::string(c.level) + "}");
-    InterpVersion version = {9, 9, 9, 9};
-    ParseInterpVersion(interp.get(), &version);
-    EXPECT_EQ(interp.Eval("set junk"), c.marked) << c.level;
-    EXPECT_EQ(version.major, c.version.major) << c.level;
-    EXPECT_EQ(version.minor, c.version.minor) << c.level;
-    EXPECT_EQ(version.kind, c.version.kind) << c.level;
-    EXPECT_EQ(version.serial, c.version.serial) << c.level;
-  }
-}
-
-TEST(CompareInterpVersion, AgainstSevenFivePatchOne) {
-  struct Case {
-    const char* level;
-    int expected;
-  } cases[] = {
-      {"8.0p2", 1}, {"8.0", 1},    {"8.0a1", 1},  {"7.5p1", 0}, {"7.5p2", 1},
-      {"7.4", -1},  {"7.5a2", -1}, {"7.5b3", -1}, {"7.5", -1},  {"7.6", 1},
-  };
-  for (const Case& c : cases) {
-    TestInterp interp(TestInterp::kWithLibrary);
-    FakePatchLevel(interp, c.level);
-    InterpVersion version;
-    ParseInterpVersion(interp.get(), &version);
-    EXPECT_EQ(CompareInterpVersion(&version, 7, 5, 2, 1), c.expected) << c.level;
-  }
-  const InterpVersion negative = {-1, 0, 0, 0};
-  EXPECT_EQ(CompareInterpVersion(&negative, 0, 0, 0, 0), -1) << "fields are signed";
 }
 
 TEST(Tk42CompatScript, SetsTkLibraryOnlyUnderTcl76WithoutOne) {

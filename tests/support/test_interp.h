@@ -67,3 +67,17 @@ class TestInterp {
   Tcl_Interp* savedInterp_;
   int savedNoTk_;
 };
+
+// The fixture of tests that need a bare interpreter as the shared one.
+class SharedInterp : public ::testing::Test {
+ protected:
+  SharedInterp() { interp.Share(); }
+  TestInterp interp;
+};
+
+// Makes `info patchlevel` in the interpreter report the given text (a word
+// of a Tcl command: a braced text or a bare one).
+inline void FakePatchLevel(const TestInterp& interp, const std::string& level) {
+  interp.Eval("rename ::tcl::info::patchlevel ::real_patchlevel; proc "
+              "::tcl::info::patchlevel {} {return " + level + "}");
+}

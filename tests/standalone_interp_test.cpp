@@ -1,0 +1,88 @@
+// CreateStandaloneInterp: one interpreter for a standalone program,
+// deleted at exit, its library path, its allocator and the version record.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "misc/misc.h"
+#include "tests/support/child.h"
+#include "tests/support/test_interp.h"
+
+TEST(CreateStandaloneInterp, MakesOneInterpreterDeletedAtExit) {
+  ChildResult child = RunInChild([] {
+    // Registered first, so it runs last: after the interpreter's clean-up.
+    std::atexit([] { std::fprintf(stderr, "at exit: %s %d\n", zelInterp ? "set" : "none", zelInterpNoTk); });
+    char argv0[] = TEST_BINARY;
+    CreateStandaloneInterp(argv0);
+    Tcl_Interp* first = zelInterp;
+    Tcl_CallWhenDeleted(first, [](ClientData, Tcl_Interp*) { std::fprintf(stderr, "deleted\n"); }, nullptr);
+    CreateStandaloneInterp(argv0);
+    std::fprintf(stderr, "same %d flag %d\n", zelInterp == first, zelInterpNoTk);
+    Tcl_Eval(zelInterp,
+             "set p [file dirname [file dirname [info nameofexecutable]]];"
+             "list [lindex $auto_path end-1] [lindex $auto_path end] $p");
+    std::fprintf(stderr, "%s\n", Tcl_GetStringResult(zelInterp));
+    ReportWarning("into the log");
+    std::exit(0);
+  });
+  std::string dir = std::string(TEST_BINARY);
+  std::string parent = dir.substr(0, dir.rfind('/'));
+  parent = parent.substr(0, parent.rfind('/'));
+  EXPECT_EQ(child.status, 0);
+  std::string expected = "same 1 flag 1\n" + parent + "/library/glimor0.0 " + parent +
+                         "/lib/glimor0.0 " + parent + "\n";
+  EXPECT_NE(child.err.find(expected), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("zelInterpNoTk=1\n"), std::string::npos) << "reports take the log";
+  EXPECT_NE(child.err.find("deleted\nat exit: none 0\n"), std::string::npos) << child.err;
+  EXPECT_EQ(child.err.find("deleted\ndeleted"), std::string::npos);
+}
+
+TEST(CreateStandaloneInterp, DoesNothingWhileAnInterpreterIsSet) {
+  TestInterp interp;
+  interp.Share();
+  char argv0[] = "ignored";
+  CreateStandaloneInterp(argv0);
+  EXPECT_EQ(zelInterp, interp.get());
+  EXPECT_EQ(zelInterpNoTk, 0);
+  zelInterp = nullptr;
+  DeleteSharedInterp();  // none: nothing changes
+  EXPECT_EQ(zelInterpNoTk, 0);
+}
+
+// The interpreter frees a result handed over with TCL_DYNAMIC with its own
+// allocator: a ZelAlloc block must come from it in a standalone program too.
+TEST(CreateStandaloneInterp, ZelAllocBlocksCanBeReleasedByTheInterpreter) {
+  ChildResult child = RunInChild([] {
+    char* early = static_cast<char*>(ZelAlloc(8));  // before: the runtime heap
+    ZelFree(early);
+    char argv0[] = TEST_BINARY;
+    CreateStandaloneInterp(argv0);
+    std::fprintf(stderr, "version %d.%d kind %d\n", zelInterpVersion.major, zelInterpVersion.minor,
+                 zelInterpVersion.kind);
+    for (int i = 0; i < 100; ++i) {
+      char* block = static_cast<char*>(ZelAlloc(64));
+      std::snprintf(block, 64, "result %d", i);
+      Tcl_SetResult(zelInterp, block, TCL_DYNAMIC);
+      Tcl_ResetResult(zelInterp);
+    }
+    std::fprintf(stderr, "released\n");
+    std::exit(0);
+  });
+  EXPECT_TRUE(child.exited) << child.err;
+  EXPECT_EQ(child.status, 0) << child.err;
+  EXPECT_NE(child.err.find("version " TCL_VERSION " kind 2\nreleased\n"), std::string::npos) << child.err;
+}
+
+TEST(CreateStandaloneInterp, KeepsAVersionRecordAlreadyFilled) {
+  ChildResult child = RunInChild([] {
+    zelInterpVersion = InterpVersion{7, 4, 2, 9};
+    char argv0[] = TEST_BINARY;
+    CreateStandaloneInterp(argv0);
+    std::fprintf(stderr, "%d.%d.%d.%d\n", zelInterpVersion.major, zelInterpVersion.minor,
+                 zelInterpVersion.kind, zelInterpVersion.serial);
+    std::exit(0);
+  });
+  EXPECT_EQ(child.err, "7.4.2.9\n");
+}
