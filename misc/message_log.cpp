@@ -69,15 +69,21 @@ bool StillAsLeft(const String& log) {
 }
 
 // Moves the log into a buffer of its own with room for needed bytes and as
-// many again. A failed allocation is String's fatal report, made while the
-// log is still whole.
-void Regrow(String& log, int32_t needed) {
+// many again; returns false, leaving the log as it is, when no block of that
+// size is to be had. The block is asked for once without a report, so that
+// only String's own growth of the log (Append's "No memory") ever reports a
+// failure of it.
+bool Regrow(String& log, int32_t needed) {
   int32_t capacity = needed <= INT32_MAX / 2 ? 2 * needed : INT32_MAX;
+  char* room = new (std::nothrow) char[static_cast<size_t>(capacity)];
+  if (room == nullptr) return false;
+  delete[] room;
   String grown(capacity);
   grown.Append(log.Text(), known.length);
   log.Swap(grown);
   known.text = log.Text();
   known.capacity = capacity;
+  return true;
 }
 
 }  // namespace
@@ -96,13 +102,14 @@ void internal::AddToMessageLog(const char* text, int length) {
     known.length = log.Length();
     known.capacity = 0;  // not a buffer the log took: take one
   }
-  if (known.length > INT32_MAX - 1 - length) {
+  int32_t needed = known.length <= INT32_MAX - 1 - length ? known.length + length + 1 : 0;
+  if (needed == 0 || (needed > known.capacity && !Regrow(log, needed))) {
+    // Too long to count, or no room for as much again: String grows the log
+    // by exactly the text, and a failure is its own report.
     known.trusted = false;
-    log.Append(text, length);  // too long to count: String's own report
+    log.Append(text, length);
     return;
   }
-  int32_t needed = known.length + length + 1;
-  if (needed > known.capacity) Regrow(log, needed);
   // The buffer is the log's own, taken above with room for the text.
   char* end = const_cast<char*>(log.Text()) + known.length;
   std::memcpy(end, text, static_cast<size_t>(length));

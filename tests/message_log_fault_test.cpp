@@ -15,13 +15,17 @@
 namespace {
 
 int allocationsUntilFailure = 0;  // 0: never fail
+int failuresInARow = 1;           // how many fail from there on
 size_t allocations = 0;           // no-throw array allocations so far
 size_t largestAllocation = 0;     // the largest of them, in bytes
 
 }  // namespace
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) return nullptr;
+  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
+    if (--failuresInARow > 0) allocationsUntilFailure = 1;
+    return nullptr;
+  }
   ++allocations;
   if (size > largestAllocation) largestAllocation = size;
   return std::malloc(size == 0 ? 1 : size);
@@ -45,29 +49,52 @@ size_t Count(const std::string& text, const std::string& piece) {
   return count;
 }
 
+// The fatal fallback's print of String's "No memory" report of the method.
+std::string NoMemoryReport(const char* method, int line) {
+  return std::string("ZEL_FatalError {Fatal error occurred in String::") + method +
+         " (File misc, line " + std::to_string(line) +
+         ")\nClass revision/date: 1.0.0/18-Mar-1997\nClass maintainer: " ZEL_MISC_MAINTAINER
+         "\nERROR: No memory} {} -1\n\nFATAL ERROR\n";
+}
+
 }  // namespace
 
-// A fatal report whose line does not fit the log takes three allocations on
-// the fallback path: the log's growth for the command line, then the empty
-// String that receives the copy of the log, then the copy. Whichever fails,
-// the command shows exactly once, on a line of its own, before the
-// "No memory" report of the failed allocation.
+// A fatal report whose line does not fit the log takes four allocations on
+// the fallback path: the log's new buffer (asked for once without a report,
+// then taken), then the empty String that receives the copy of the log,
+// then the copy. When no new buffer is to be had, String's own Append grows
+// the log by exactly the line. Whichever fails, the command shows exactly
+// once, on a line of its own, before the "No memory" report of the failed
+// allocation.
 TEST(MessageLogFault, FailedGrowthOrCopyPrintsTheCommandOnce) {
   const std::string words(2000, 'w');  // longer than twice the log so far
   const std::string command = "ZEL_FatalError " + words + " {} 4\n";
-  for (int failing : {1, 2, 3}) {
-    ChildResult child = RunInChild([failing, &words] {
+  struct Case {
+    int first, count;
+    const char* method;
+    int line;
+  } cases[] = {
+      {1, 2, "Append(const char*,int)", 770},  // no buffer for the log at all
+      {2, 1, "String(int)", 682},              // granted, then refused
+      {3, 1, "Empty", 641},                    // the String for the copy
+      {4, 1, "operator=(const String &)", 705},  // the copy
+  };
+  for (const Case& c : cases) {
+    ChildResult child = RunInChild([&c, &words] {
       ReportWarning("%s", "an earlier line");
-      allocationsUntilFailure = failing;
+      failuresInARow = c.count;
+      allocationsUntilFailure = c.first;
       ReportFatal(4, "%s", words.c_str());
     });
-    EXPECT_TRUE(child.exited) << failing;
-    EXPECT_EQ(child.status, 255) << "the No memory report's code, allocation " << failing;
-    EXPECT_EQ(Count(child.err, command), 1u) << failing << ":\n" << child.err;
+    EXPECT_TRUE(child.exited) << c.first;
+    EXPECT_EQ(child.status, 255) << "the No memory report's code, allocation " << c.first;
+    EXPECT_EQ(Count(child.err, command), 1u) << c.first << ":\n" << child.err;
     EXPECT_NE(child.err.find("ZEL_NonFatalError {an earlier line} {} 0\n" + command + "ZEL_FatalError {Fatal error"),
               std::string::npos)
-        << failing << ":\n" << child.err;
-    EXPECT_NE(child.err.find("ERROR: No memory} {} -1\n\nFATAL ERROR\n"), std::string::npos) << child.err;
+        << c.first << ":\n" << child.err;
+    const std::string report = NoMemoryReport(c.method, c.line);
+    ASSERT_GT(child.err.size(), report.size());
+    EXPECT_EQ(child.err.substr(child.err.size() - report.size()), report) << c.first;
   }
 }
 
@@ -80,13 +107,16 @@ std::string WarningLine(int i) { return "ZEL_NonFatalError {line " + std::to_str
 }  // namespace
 
 // Non-fatal reports allocate only when the log grows, so with the next
-// allocation failing, warnings go on until the first growth. The log is
-// printed whole as it stood, then the line that did not fit, once, then the
-// size constructor's "No memory" report.
+// allocations failing, warnings go on until the first growth. The log is
+// printed whole as it stood, then the line that did not fit, once, then
+// Append's "No memory" report.
 TEST(MessageLogFault, FailedGrowthPrintsTheWholeLogAndTheLineOnce) {
   ChildResult child = RunInChild([] {
     for (int i = 0; i < 1000; ++i) {
-      if (i == 500) allocationsUntilFailure = 1;
+      if (i == 500) {
+        failuresInARow = 2;
+        allocationsUntilFailure = 1;
+      }
       ReportWarning("line %d", i);
     }
   });
@@ -99,10 +129,7 @@ TEST(MessageLogFault, FailedGrowthPrintsTheWholeLogAndTheLineOnce) {
   for (int i = 0; i <= failed; ++i) expected += kTrace;
   expected += kTrace;
   for (int i = 0; i < failed; ++i) expected += WarningLine(i);
-  expected += WarningLine(failed) +
-              "ZEL_FatalError {Fatal error occurred in String::String(int) (File misc, line "
-              "682)\nClass revision/date: 1.0.0/18-Mar-1997\nClass maintainer: " ZEL_MISC_MAINTAINER
-              "\nERROR: No memory} {} -1\n\nFATAL ERROR\n";
+  expected += WarningLine(failed) + NoMemoryReport("Append(const char*,int)", 770);
   EXPECT_EQ(child.err, expected);
 }
 

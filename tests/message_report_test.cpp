@@ -26,6 +26,10 @@ const char kStringFatalNoMemory[] =
     "ZEL_FatalError {Fatal error occurred in String::String(int) (File misc, line "
     "682)\nClass revision/date: 1.0.0/18-Mar-1997\nClass maintainer: " ZEL_MISC_MAINTAINER
     "\nERROR: No memory} {} -1\n";
+const char kAppendFatalNoMemory[] =
+    "ZEL_FatalError {Fatal error occurred in String::Append(const char*,int) (File misc, line "
+    "770)\nClass revision/date: 1.0.0/18-Mar-1997\nClass maintainer: " ZEL_MISC_MAINTAINER
+    "\nERROR: No memory} {} -1\n";
 
 // A plain Tcl interpreter standing in for the Tk one: the three dialog
 // procedures record their words and answer with the text in ::reply.
@@ -274,7 +278,7 @@ TEST(FatalFallback, FailedLogGrowthEndsWithoutRecursion) {
   EXPECT_TRUE(child.exited) << "signal " << child.status;
   EXPECT_EQ(child.status, 255);
   std::string tail = std::string("ZEL_NonFatalError {the message that does not fit} {} 0\n") +
-                     kStringFatalNoMemory + "\nFATAL ERROR\n";
+                     kAppendFatalNoMemory + "\nFATAL ERROR\n";
   ASSERT_GT(child.err.size(), tail.size());
   EXPECT_EQ(child.err.substr(child.err.size() - tail.size()), tail);
   EXPECT_EQ(child.err.substr(0, 2 * sizeof kNoInterpTrace - 2),

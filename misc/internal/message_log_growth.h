@@ -9,8 +9,10 @@ namespace internal {
 // Appends the first length characters of text, none of them the terminator,
 // to the message log. The log keeps its length and takes buffers with room
 // for as much again, so an append copies only its own characters, and the
-// buffer stays under twice the text plus a few bytes. A failed growth is
-// String's fatal "No memory" report, made while the log is still whole.
+// buffer stays under twice the text plus a few bytes. When no such buffer is
+// to be had, the log grows as String grows (Append, by exactly the text),
+// and a failure there is Append's fatal "No memory" report, made while the
+// log is still whole.
 void AddToMessageLog(const char* text, int length);
 
 }  // namespace internal
