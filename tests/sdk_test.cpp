@@ -113,28 +113,19 @@ std::string ExtensionProject(const std::string& package) {
          " " + package + ".cpp)\n";
 }
 
+// The SDK as CTest's sdk_install and sdk_build_* tests leave it: installed
+// into SDK_DIR/prefix, the examples built in SDK_DIR/examples and the probe
+// extensions in SDK_DIR/probes; root holds what the tests make themselves.
 class Sdk : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    root = new TempDir;
-    prefix = *root / "prefix";
-    installed = RunShell(CMAKE_COMMAND " --install " BUILD_DIR " --prefix " + ShellQuote(prefix)).status == 0;
-    if (!installed) return;
-    examplesLog = BuildConsumer(SOURCE_DIR "/examples", *root / "examples", prefix);
-    probesLog = BuildConsumer(SOURCE_DIR "/tests/sdk", *root / "probes", prefix);
-  }
+  static void SetUpTestSuite() { root = new TempDir; }
   static void TearDownTestSuite() {
     delete root;
     root = nullptr;
   }
-  void SetUp() override {
-    ASSERT_TRUE(installed) << "cmake --install failed";
-    ASSERT_EQ(examplesLog.rfind("FAILED", 0), std::string::npos) << examplesLog;
-    ASSERT_EQ(probesLog.rfind("FAILED", 0), std::string::npos) << probesLog;
-  }
 
-  static std::string Examples() { return *root / "examples"; }
-  static std::string Probes() { return *root / "probes"; }
+  static std::string Examples() { return SDK_DIR "/examples"; }
+  static std::string Probes() { return SDK_DIR "/probes"; }
 
   // Runs the installed glimor with a script library whose start procedure
   // evaluates body; the dialog procedures print their words.
@@ -165,24 +156,25 @@ proc _ZEL_StartGui {} { uplevel #0 {source $startScript} }
   }
 
   static TempDir* root;
-  static std::string prefix;
-  static bool installed;
-  static std::string examplesLog;
-  static std::string probesLog;
+  static const std::string prefix;
 };
 
 TempDir* Sdk::root = nullptr;
-std::string Sdk::prefix;
-bool Sdk::installed = false;
-std::string Sdk::examplesLog;
-std::string Sdk::probesLog;
+const std::string Sdk::prefix = SDK_DIR "/prefix";
 
 }  // namespace
 
+// CTest built both consumers with warnings as errors (and fails their
+// builds on any warning in the output); here: they were configured so, and
+// their products are there.
 TEST_F(Sdk, ConsumersBuildWithoutWarnings) {
-  EXPECT_EQ(examplesLog.find("warning"), std::string::npos) << examplesLog;
-  EXPECT_EQ(probesLog.find("warning"), std::string::npos) << probesLog;
+  for (const std::string& build : {Examples(), Probes()}) {
+    std::string flags = LineValue(ReadFile(build + "/CMakeCache.txt"), "CMAKE_CXX_FLAGS:STRING");
+    EXPECT_NE(flags.find("-Werror"), std::string::npos) << build << ": " << flags;
+  }
   EXPECT_TRUE(fs::exists(Examples() + "/velordemo/pkgIndex.tcl"));
+  EXPECT_TRUE(fs::exists(Examples() + "/read_doubles"));
+  EXPECT_TRUE(fs::exists(Probes() + "/probea/libprobea.so"));
 }
 
 TEST_F(Sdk, AskingForAnIncompatibleVersionIsRefused) {
