@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/glimor_run.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
@@ -139,20 +140,23 @@ set startScript [file join [file dirname [info script]] start.tcl]
 proc _ZEL_StartGui {} { uplevel #0 {source $startScript} }
 )tcl");
     WriteFile(library / "velor0.0/start.tcl", body);
-    ProcessOptions options;
-    if (!launcher.empty()) options.argv = {"/bin/sh", "-c", launcher + " \"$0\"", prefix + "/bin/glimor"};
-    else options.argv = {prefix + "/bin/glimor"};
-    options.env = BaseEnvironment();
-    options.env["DISPLAY"] = TestDisplay();
-    options.env["VELOR_LIBRARY"] = library.path();
+    GlimorLaunch launch;
+    if (launcher.empty()) {
+      launch.binary = prefix + "/bin/glimor";
+    } else {
+      launch.binary = "/bin/sh";
+      launch.args = {"-c", launcher + " \"$0\"", prefix + "/bin/glimor"};
+    }
+    launch.env["VELOR_LIBRARY"] = library.path();
     if (std::string(SANITIZER_FLAGS) != "") {
       // Each extension holds an interposed copy of the library's globals,
       // which AddressSanitizer registers too; level 1 still reports copies
       // whose sizes differ.
-      options.env["ASAN_OPTIONS"] += ":detect_odr_violation=1";
+      launch.env["ASAN_OPTIONS"] += ":detect_odr_violation=1";
     }
-    options.timeoutSeconds = 60;
-    return RunProcess(options);
+    launch.timeoutSeconds = 60;
+    launch.waitFor = "";  // the dialog procedures print instead of showing a window
+    return RunGlimor(launch);
   }
 
   static TempDir* root;

@@ -18,15 +18,17 @@ GlimorOutcome RunGlimor(const GlimorLaunch& launch) {
   if (launch.withDisplay) {
     const std::string& display = launch.display.empty() ? TestDisplay() : launch.display;
     options.env["DISPLAY"] = display;
-    options.whileRunning = [&](pid_t pid) {
-      std::string id = WaitForWindow(display, launch.waitFor, 0);
-      if (id.empty()) return true;
-      outcome.shown = true;
-      if (launch.whileShown) launch.whileShown(pid, id);
-      outcome.aliveWhileShown = StillRunning(pid);
-      if (launch.pressReturn) PressKey(display, "Return", id);
-      return false;
-    };
+    if (!launch.waitFor.empty()) {
+      options.whileRunning = [&](pid_t pid) {
+        std::string id = WaitForWindow(display, launch.waitFor, 0);
+        if (id.empty()) return true;
+        outcome.shown = true;
+        if (launch.whileShown) launch.whileShown(pid, id);
+        outcome.aliveWhileShown = StillRunning(pid);
+        if (launch.pressReturn) PressKey(display, "Return", id);
+        return false;
+      };
+    }
   }
   static_cast<ProcessResult&>(outcome) = RunProcess(options);
   return outcome;

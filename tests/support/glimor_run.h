@@ -21,7 +21,8 @@ struct GlimorLaunch {
   bool withDisplay = true;
   std::string display;  // empty: the shared test display
   double timeoutSeconds = 30;
-  // The title of the window to wait for: by default the error box.
+  // The title of the window to wait for: by default the error box; empty:
+  // none (glimor only gets the display).
   std::string waitFor = "Message from Glimor";
   // Called once that window shows, with glimor's pid and the window's X id.
   std::function<void(pid_t, const std::string&)> whileShown;
@@ -38,8 +39,8 @@ struct GlimorOutcome : ProcessResult {
 bool StillRunning(pid_t pid);
 
 // Runs glimor (on the display unless withDisplay is false); when the window
-// named waitFor appears, runs whileShown, checks that the process is still
-// running and, with pressReturn, presses Return in the window.
+// named waitFor appears (if one is named), runs whileShown, checks that the
+// process is still running and, with pressReturn, presses Return in it.
 GlimorOutcome RunGlimor(const GlimorLaunch& launch);
 
 struct MainWindowAnswers {
