@@ -143,10 +143,8 @@ TEST_F(FailedLibrary, PanicOnAnotherThread) {
 // before glimor, keeps its name and still answers.
 TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {no sends}}\n");
-  // Started in a session of its own, so that it outlives the shell's group.
-  RunShell("setsid --wait sh -c " +
-           ShellQuote("(echo 'tk appname bystander; wm withdraw .; after 15000 exit' | DISPLAY=" +
-                      TestDisplay() + " wish8.6 >/dev/null 2>&1 &)"));
+  ShellOutput("(echo 'tk appname bystander; wm withdraw .; after 15000 exit' | DISPLAY=" +
+              TestDisplay() + " wish8.6 >/dev/null 2>&1 &)");
   double bystanderSeconds = -1;
   std::string bystander;
   for (int i = 0; i < 50 && bystander != "42"; ++i) {

@@ -35,7 +35,7 @@ namespace {
 // Every line of a command's standard output, run through sh.
 std::vector<std::string> ShellLines(const std::string& command) {
   std::vector<std::string> lines;
-  std::string text = RunShell(command).out;
+  std::string text = ShellText(command);
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(text.substr(start, end - start));
   }

@@ -181,8 +181,23 @@ ProcessResult RunShell(const std::string& command, double timeoutSeconds,
   return RunProcess(options);
 }
 
+std::string ShellText(const std::string& command, int* status) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    if (status != nullptr) *status = -1;
+    return text;
+  }
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  int ended = pclose(pipe);
+  if (status != nullptr) *status = ended;
+  return text;
+}
+
 std::string ShellOutput(const std::string& command) {
-  std::string text = RunShell(command).out;
+  std::string text = ShellText(command);
   return text.substr(0, text.find('\n'));
 }
 

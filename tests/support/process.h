@@ -52,11 +52,20 @@ std::map<std::string, std::string> BaseEnvironment();
 
 // Runs the command line with /bin/sh -c (through RunProcess, in
 // BaseEnvironment with the variables in env added) and returns its status
-// and output.
+// and output. Whatever the command leaves running in its process group is
+// killed when it ends.
 ProcessResult RunShell(const std::string& command, double timeoutSeconds = 300,
                        const std::map<std::string, std::string>& env = {});
 
-// Returns the first line of the command line's standard output (RunShell).
+// Runs the command line through popen (sh, in the test's own environment)
+// and returns everything it writes to standard output, setting status (when
+// given) to its wait status. For the short commands that look at the
+// display while another thread of the test may be starting a process: an
+// emulated test process that forks on two threads at once can hang, and
+// popen starts the shell without forking the test process.
+std::string ShellText(const std::string& command, int* status = nullptr);
+
+// Returns the first line of the command line's standard output (ShellText).
 std::string ShellOutput(const std::string& command);
 
 // Returns text as one word of a shell command line: in single quotes, each

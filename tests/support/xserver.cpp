@@ -105,7 +105,7 @@ void PressKey(const std::string& display, const std::string& key,
   std::string command = "DISPLAY=" + display + " xdotool ";
   if (!window.empty()) command += "windowfocus --sync " + window + " ";
   command += "key " + key + " 2>/dev/null";
-  RunShell(command);
+  ShellText(command);
 }
 
 bool CloseWindow(const std::string& display, const std::string& window) {
@@ -126,8 +126,9 @@ bool CloseWindow(const std::string& display, const std::string& window) {
 bool SaveScreenshot(const std::string& display, const std::string& path) {
   std::string command = "DISPLAY=" + display + " import -window root " + ShellQuote(path) +
                         " 2>/dev/null";
-  ProcessResult run = RunShell(command);
-  return run.exited && run.status == 0;
+  int status = -1;
+  ShellText(command, &status);
+  return status == 0;
 }
 
 namespace {
