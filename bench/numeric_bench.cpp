@@ -34,7 +34,8 @@ struct FortranNumbers {
 #endif
     std::mt19937_64 random(5);
     while (withD.size() < 4096) {
-      double value = std::ldexp(1.0 + (random() >> 11) * 0x1p-53, static_cast<int>(random() % 600) - 300);
+      double value =
+          std::ldexp(1.0 + (random() >> 11) * 0x1p-53, static_cast<int>(random() % 600) - 300);
       char text[64];
       std::snprintf(text, sizeof text, "%.17E", value);
       *std::strchr(text, 'E') = 'D';
@@ -94,7 +95,8 @@ constexpr size_t kItems = 1 << 20;
 // Page-aligned buffers, so that neither routine gains or loses by where the
 // blocks happen to lie (adjacent heap blocks can alias in the caches).
 struct PageBuffer {
-  explicit PageBuffer(size_t bytes) : data(static_cast<unsigned char*>(std::aligned_alloc(4096, bytes))) {
+  explicit PageBuffer(size_t bytes)
+      : data(static_cast<unsigned char*>(std::aligned_alloc(4096, bytes))) {
     std::memset(data, 0x5A, bytes);
   }
   ~PageBuffer() { std::free(data); }
@@ -133,7 +135,8 @@ BENCHMARK(BM_Memcpy)->Arg(8)->Arg(4);
 // characters starting offsetA and offsetB bytes into page-aligned buffers.
 struct CaseTexts {
   explicit CaseTexts(const benchmark::State& state)
-      : a(4096 * 3), b(4096 * 3),
+      : a(4096 * 3),
+        b(4096 * 3),
         textA(reinterpret_cast<char*>(a.data) + state.range(1)),
         textB(reinterpret_cast<char*>(b.data) + state.range(2)) {
     const size_t length = static_cast<size_t>(state.range(0));
@@ -151,8 +154,12 @@ struct CaseTexts {
 // Page-aligned texts, and texts at odd offsets (the same, and different,
 // so that the two reach their page ends at different points).
 void CaseArguments(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Args({64, 0, 0})->Args({4096, 0, 0})->Args({64, 5, 37})->Args({4096, 5, 5})
-      ->Args({4096, 37, 37})->Args({4096, 5, 37});
+  benchmark->Args({64, 0, 0})
+      ->Args({4096, 0, 0})
+      ->Args({64, 5, 37})
+      ->Args({4096, 5, 5})
+      ->Args({4096, 37, 37})
+      ->Args({4096, 5, 37});
 }
 
 void BM_CompareNoCase(benchmark::State& state) {
@@ -187,8 +194,8 @@ int main(int argc, char** argv) {
   struct CaseRatio {
     const char* texts;
     const char* target;
-  } caseRatios[] = {{"64/0/0", "1.3x"},      {"4096/0/0", "0.85x"}, {"64/5/37", "1.3x"},
-                    {"4096/5/5", "1.0x"},    {"4096/37/37", "1.0x"}, {"4096/5/37", "1.0x"}};
+  } caseRatios[] = {{"64/0/0", "1.3x"},   {"4096/0/0", "0.85x"},  {"64/5/37", "1.3x"},
+                    {"4096/5/5", "1.0x"}, {"4096/37/37", "1.0x"}, {"4096/5/37", "1.0x"}};
   for (const CaseRatio& ratio : caseRatios) {
     reporter.PrintRatio(std::string("BM_CompareNoCase/") + ratio.texts,
                         std::string("BM_Strcasecmp/") + ratio.texts, ratio.target);

@@ -28,7 +28,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   // Prints the median of mine's times over the median of theirs', with the
   // target when one is given.
-  void PrintRatio(const std::string& mine, const std::string& theirs, const char* target = nullptr) {
+  void PrintRatio(const std::string& mine, const std::string& theirs,
+                  const char* target = nullptr) {
     double a = 0, b = 0;
     if (!Median(mine, &a) || !Median(theirs, &b)) return;
     std::printf("%-44s / %-36s = %6.2fx", mine.c_str(), theirs.c_str(), a / b);

@@ -77,9 +77,11 @@ int main(int argc, char** argv) {
     for (Program* program : {&glimor, &wish}) {
       auto start = std::chrono::steady_clock::now();
       ProcessResult run = RunProcess(Options(program->argv, display, library));
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (!run.exited || run.status != 0) {
-        std::fprintf(stderr, "%s failed (status %d): %s\n", program->name, run.status, run.err.c_str());
+        std::fprintf(stderr, "%s failed (status %d): %s\n", program->name, run.status,
+                     run.err.c_str());
         return 1;
       }
       program->seconds.push_back(seconds);
@@ -98,8 +100,9 @@ int main(int argc, char** argv) {
   double instructionRatio = static_cast<double>(glimor.instructions) / wish.instructions;
   double wallRatio = Median(glimor.seconds) / Median(wish.seconds);
   long memoryDelta = MedianLong(glimor.rssKiB) - MedianLong(wish.rssKiB);
-  std::printf("glimor/wish: instructions %.4f (target <= 1.02), median wall %.3f (target <= 1.05), "
-              "peak memory %+ld KiB (target within 1024 KiB)\n",
-              instructionRatio, wallRatio, memoryDelta);
+  std::printf(
+      "glimor/wish: instructions %.4f (target <= 1.02), median wall %.3f (target <= 1.05), "
+      "peak memory %+ld KiB (target within 1024 KiB)\n",
+      instructionRatio, wallRatio, memoryDelta);
   return 0;
 }

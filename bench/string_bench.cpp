@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
-
 #include "misc/misc.h"
 
 namespace {
@@ -154,7 +153,8 @@ Logged LogInChild(int count, bool ideal) {
     } else {
       for (int i = 0; i < count; ++i) ReportWarning(kWarning, i, kFile, kBadLine);
     }
-    logged.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    logged.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     logged.bytes = static_cast<double>(ideal ? idealLog.size() : std::strlen(MessageLog().Text()));
     if (write(ends[1], &logged, sizeof logged) != sizeof logged) _exit(1);
     _exit(0);
@@ -183,10 +183,20 @@ void Warnings(benchmark::State& state, bool ideal) {
 
 void BM_StandaloneWarnings(benchmark::State& state) { Warnings(state, false); }
 void BM_IdealWarnings(benchmark::State& state) { Warnings(state, true); }
-BENCHMARK(BM_StandaloneWarnings)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdealWarnings)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandaloneWarnings)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdealWarnings)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

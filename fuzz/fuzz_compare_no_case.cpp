@@ -19,8 +19,8 @@ namespace {
 char* PageEnd() {
   static char* end = [] {
     long page = sysconf(_SC_PAGESIZE);
-    char* memory = static_cast<char*>(mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE,
-                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char* memory = static_cast<char*>(
+        mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     mprotect(memory + 2 * page, page, PROT_NONE);
     return memory + 2 * page;
   }();

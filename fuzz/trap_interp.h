@@ -12,8 +12,9 @@ inline Tcl_Interp* TrapInterp(const char* traps) {
   static Tcl_Interp* interp = [traps] {
     Tcl_Interp* made = Tcl_CreateInterp();
     Tcl_EvalEx(made, traps, -1, TCL_EVAL_GLOBAL);
-    Tcl_EvalEx(made, "set secret value; trace add variable secret read {apply {args {set ::ran 1}}}",
-               -1, TCL_EVAL_GLOBAL);
+    Tcl_EvalEx(made,
+               "set secret value; trace add variable secret read {apply {args {set ::ran 1}}}", -1,
+               TCL_EVAL_GLOBAL);
     return made;
   }();
   return interp;

@@ -11,8 +11,8 @@ VELOR_MISC_NAMESPACE_BEGIN
 /// runs.
 struct ClassInfo {
   /// Makes the record from the four texts; nothing is copied.
-  constexpr ClassInfo(const char* className, const char* maintainer,
-                      const char* revision, const char* revisionDate)
+  constexpr ClassInfo(const char* className, const char* maintainer, const char* revision,
+                      const char* revisionDate)
       : className(className),
         maintainer(maintainer),
         revision(revision),

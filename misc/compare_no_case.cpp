@@ -1,5 +1,7 @@
 // Case-insensitive comparison of texts as signed bytes, with vector blocks
 // on x86 and the byte loop elsewhere.
+#include "misc/compare_no_case.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -8,8 +10,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-
-#include "misc/compare_no_case.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
 
@@ -129,7 +129,8 @@ __attribute__((target("avx2"))) inline __m256i Lower32(__m256i x) {
 // Compares one 32-byte block; returns true, with the result, when the texts
 // differ or end in it. The result comes from the block's own comparison
 // masks, with no byte read again.
-__attribute__((target("avx2"))) inline bool CompareBlock32(const char* a, const char* b, int* result) {
+__attribute__((target("avx2"))) inline bool CompareBlock32(const char* a, const char* b,
+                                                           int* result) {
   __m256i x = Load32(a);
   __m256i lowerX = Lower32(x), lowerY = Lower32(Load32(b));
   uint32_t same = Bits32(_mm256_cmpeq_epi8(lowerX, lowerY));
@@ -149,10 +150,10 @@ size_t RoomInPage(const char* p) {
 // After the first blocks, runs of 128-byte groups, each of four 32-byte
 // blocks reduced to one test: the OR of the blocks' differences, and the
 // minimum of a's bytes for its terminator (b's, where a has none, is a
-// difference). The exact position is found only when a group stops. Each run ends where the first of the texts
-// reaches a 4 KiB boundary, so no block crosses one; the bytes left before it
-// are one block that ends there and starts in bytes already compared equal,
-// or, when the run was shorter than a block, single bytes.
+// difference). The exact position is found only when a group stops. Each run ends where the first
+// of the texts reaches a 4 KiB boundary, so no block crosses one; the bytes left before it are one
+// block that ends there and starts in bytes already compared equal, or, when the run was shorter
+// than a block, single bytes.
 __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
   // Short texts end within a few blocks: the first ones are tested singly,
   // with the result read from the block.
@@ -174,8 +175,9 @@ __attribute__((target("avx2"))) int CompareAvx2(const char* a, const char* b) {
       __m256i d0 = Difference32(x0, Load32(b)), d1 = Difference32(x1, Load32(b + 32));
       __m256i d2 = Difference32(x2, Load32(b + 64)), d3 = Difference32(x3, Load32(b + 96));
       __m256i low = _mm256_min_epu8(_mm256_min_epu8(x0, x1), _mm256_min_epu8(x2, x3));
-      __m256i stop = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(d0, d1), _mm256_or_si256(d2, d3)),
-                                     _mm256_cmpeq_epi8(low, zero));
+      __m256i stop =
+          _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(d0, d1), _mm256_or_si256(d2, d3)),
+                          _mm256_cmpeq_epi8(low, zero));
       if (_mm256_testz_si256(stop, stop)) continue;
       uint64_t first = StopBits(x0, d0) | StopBits(x1, d1) << 32;
       uint64_t second = StopBits(x2, d2) | StopBits(x3, d3) << 32;

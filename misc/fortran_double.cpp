@@ -1,4 +1,6 @@
 // Numbers written with a Fortran exponent letter (d or D), read exactly.
+#include "misc/fortran_double.h"
+
 #include <locale.h>
 
 #include <charconv>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "misc/fortran_double.h"
 #include "misc/internal/char_rules.h"
 
 #if defined(__x86_64__)
@@ -35,7 +36,7 @@ double StrtodC(const char* text) {
 // spans two stores would wait for them to be written instead of taking their
 // bytes directly.
 __attribute__((target("avx2"), no_sanitize_address)) inline void CopyBlockWithE(char* out,
-                                                                              const char* p) {
+                                                                                const char* p) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi8(0x20));
   const __m256i d = _mm256_cmpeq_epi8(lower, _mm256_set1_epi8('d'));
@@ -49,14 +50,13 @@ const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 #endif
 
-
 // The number at p (after white space and sign): the run of digits and
 // points, then an exponent letter with an optional sign and digits.
 // std::from_chars reads from a copy of it exactly the accepted form (one
 // point, an exponent only with digits) and stops where that ends.
 struct Number {
-  size_t length = 0;            // the characters that belong to it
-  size_t letter = kNoLetter;    // where its d or D exponent letter is
+  size_t length = 0;          // the characters that belong to it
+  size_t letter = kNoLetter;  // where its d or D exponent letter is
   static constexpr size_t kNoLetter = ~size_t{0};
 };
 
@@ -140,7 +140,8 @@ __attribute__((target("avx2"), no_sanitize_address)) double ParseWithBlock(const
   char block[32];
   CopyBlockWithE(block, p);
   double value = 0.0;
-  std::from_chars_result result = std::from_chars(block, block + 32, value, std::chars_format::general);
+  std::from_chars_result result =
+      std::from_chars(block, block + 32, value, std::chars_format::general);
   // An exponent letter in the block's last two bytes may have its sign and
   // digits beyond it.
   const bool mayGoOn = result.ptr == block + 32 ||

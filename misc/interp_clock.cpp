@@ -1,9 +1,10 @@
 // Clock ticks of the shared interpreter and elapsed seconds.
+#include "misc/interp_clock.h"
+
 #include <time.h>
 
 #include <tcl.h>
 
-#include "misc/interp_clock.h"
 #include "misc/internal/clock_rounding.h"
 #include "misc/internal/evaluation.h"
 #include "misc/internal/leading_int.h"

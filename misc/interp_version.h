@@ -27,8 +27,7 @@ struct InterpVersion {
 /// Compares the record at version with the given version field by field
 /// (major, minor, kind, serial); returns -1, 0 or 1 as the record is older,
 /// the same or newer. Any thread.
-int CompareInterpVersion(const InterpVersion* version, int major, int minor,
-                         int kind, int serial);
+int CompareInterpVersion(const InterpVersion* version, int major, int minor, int kind, int serial);
 
 VELOR_MISC_NAMESPACE_END
 

@@ -1,5 +1,6 @@
 // Lenient decimal reading of interpreter results.
 #include "misc/internal/leading_int.h"
+
 #include "misc/internal/char_rules.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

@@ -64,8 +64,8 @@ const bool logMadeAtStart = (Log(), true);
 // (1-byte) buffer does not reach.
 bool StillAsLeft(const String& log) {
   const char* text = log.Text();
-  return known.trusted && text == known.text && text[0] != '\0' &&
-         text[known.length] == '\0' && text[known.length - 1] == known.last;
+  return known.trusted && text == known.text && text[0] != '\0' && text[known.length] == '\0' &&
+         text[known.length - 1] == known.last;
 }
 
 // Moves the log into a buffer of its own with room for needed bytes and as

@@ -9,10 +9,10 @@
 #include <tcl.h>
 
 #include "misc/internal/leading_int.h"
-#include "misc/message_log.h"
 #include "misc/internal/message_log_growth.h"
 #include "misc/internal/report_buffers.h"
 #include "misc/internal/report_identity.h"
+#include "misc/message_log.h"
 #include "misc/shared_interp.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
@@ -78,8 +78,8 @@ struct DialogCall {
 const char* InvalidTypeMessage(MessageType type, const char* message) {
   static char text[kReportBufferSize];
   std::snprintf(text, sizeof text,
-                "Unknown MessageType (%d) detected in TkMessage(); Associated message: %s",
-                type, message);
+                "Unknown MessageType (%d) detected in TkMessage(); Associated message: %s", type,
+                message);
   return text;
 }
 
@@ -116,8 +116,10 @@ void FitCommand(const DialogCall& call, char* out) {
   AppendWord(call.procedure, static_cast<int>(std::strlen(call.procedure)), out, &fixed, limit);
   char tail[64];
   int tailLength = 0;
-  AppendWord(call.title, static_cast<int>(std::strlen(call.title)), tail, &tailLength, sizeof tail - 1);
-  AppendWord(call.code, static_cast<int>(std::strlen(call.code)), tail, &tailLength, sizeof tail - 1);
+  AppendWord(call.title, static_cast<int>(std::strlen(call.title)), tail, &tailLength,
+             sizeof tail - 1);
+  AppendWord(call.code, static_cast<int>(std::strlen(call.code)), tail, &tailLength,
+             sizeof tail - 1);
 
   // A quoted word is never shorter than its text, so no more than the room
   // left can fit; from there the message loses one character at a time.
@@ -233,8 +235,8 @@ int TkMessage(MessageType type, const char* message, int exitCode) {
   std::exit(exitCode);
 }
 
-void ReportClassFatal(int exitCode, const char* method, const ClassInfo* info,
-                      const char* file, int line, const char* format, ...) {
+void ReportClassFatal(int exitCode, const char* method, const ClassInfo* info, const char* file,
+                      int line, const char* format, ...) {
   const ReportOrigin origin = {kFatalHeader, method, info, file, line};
   va_list arguments;
   va_start(arguments, format);
@@ -251,8 +253,8 @@ void ReportFatal(int exitCode, const char* format, ...) {
   std::exit(1);
 }
 
-int ReportClassWarning(const char* method, const ClassInfo* info, const char* file,
-                       int line, const char* format, ...) {
+int ReportClassWarning(const char* method, const ClassInfo* info, const char* file, int line,
+                       const char* format, ...) {
   const ReportOrigin origin = {kWarningHeader, method, info, file, line};
   va_list arguments;
   va_start(arguments, format);
@@ -277,7 +279,8 @@ int ReportInfo(const char* format, ...) {
   return result;
 }
 
-void internal::ReportMiscFatal(const ClassInfo& info, const ReportIdentity& identity, const char* message) {
+void internal::ReportMiscFatal(const ClassInfo& info, const ReportIdentity& identity,
+                               const char* message) {
   ReportClassFatal(-1, identity.method, &info, kMiscModule, identity.line, "%s", message);
 }
 

@@ -35,25 +35,22 @@ enum : MessageType {
 /// ends with the report, and "FATAL ERROR" go to standard error and the
 /// process exits with exitCode. Never returns. Main thread only, not
 /// reentrant: all reports share one message buffer.
-[[noreturn]] void ReportClassFatal(int exitCode, const char* method,
-                                   const ClassInfo* info, const char* file,
-                                   int line, const char* format, ...)
+[[noreturn]] void ReportClassFatal(int exitCode, const char* method, const ClassInfo* info,
+                                   const char* file, int line, const char* format, ...)
     ZEL_PRINTF(6, 7);
 
 /// Reports a fatal error given by the formatted message alone, as
 /// ReportClassFatal does without the header. Never returns. Main thread
 /// only.
-[[noreturn]] void ReportFatal(int exitCode, const char* format, ...)
-    ZEL_PRINTF(2, 3);
+[[noreturn]] void ReportFatal(int exitCode, const char* format, ...) ZEL_PRINTF(2, 3);
 
 /// Reports a non-fatal error of a class, with the header ReportClassFatal
 /// makes ("Nonfatal error occurred in ..."); returns TkMessage's result:
 /// ZEL_NonFatalError's result read as a leading integer, 0 when that
 /// procedure is missing or fails, -1 without an interpreter with Tk (the
 /// report then only goes to the message log). Main thread only.
-int ReportClassWarning(const char* method, const ClassInfo* info,
-                       const char* file, int line, const char* format, ...)
-    ZEL_PRINTF(5, 6);
+int ReportClassWarning(const char* method, const ClassInfo* info, const char* file, int line,
+                       const char* format, ...) ZEL_PRINTF(5, 6);
 
 /// Reports a non-fatal error given by the formatted message alone; returns
 /// as ReportClassWarning does. Main thread only.

@@ -1,7 +1,8 @@
 // Native file names through the shared interpreter, and opening by them.
+#include "misc/native_file.h"
+
 #include <tcl.h>
 
-#include "misc/native_file.h"
 #include "misc/internal/evaluation.h"
 #include "misc/shared_interp.h"
 

@@ -1,13 +1,14 @@
 // The standalone shared interpreter, for programs without Tk.
+#include "misc/standalone_interp.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include <tcl.h>
 
-#include "misc/standalone_interp.h"
+#include "misc/internal/tcl_init_error.h"
 #include "misc/interp_version.h"
 #include "misc/shared_interp.h"
-#include "misc/internal/tcl_init_error.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
 using namespace internal;  // the library's own internals

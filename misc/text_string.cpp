@@ -12,8 +12,7 @@
 VELOR_MISC_NAMESPACE_BEGIN
 using namespace internal;  // the library's own internals
 
-const ClassInfo String::classInfo("String", ZEL_MISC_MAINTAINER, "1.0.0",
-                                  "18-Mar-1997");
+const ClassInfo String::classInfo("String", ZEL_MISC_MAINTAINER, "1.0.0", "18-Mar-1997");
 
 namespace {
 
@@ -30,9 +29,7 @@ constexpr ReportIdentity kAssignTextReport = {"operator=(const char *)", 723};
 constexpr ReportIdentity kAppendStringReport = {"Append(const String&)", 745};
 constexpr ReportIdentity kAppendTextReport = {"Append(const char*,int)", 770};
 
-int32_t LengthOf(const char* text) {
-  return static_cast<int32_t>(std::strlen(text));
-}
+int32_t LengthOf(const char* text) { return static_cast<int32_t>(std::strlen(text)); }
 
 // Length of text before its terminator, at most limit.
 int32_t BoundedLength(const char* text, int32_t limit) {
@@ -66,8 +63,7 @@ String::String() : bufferSize_(0), text_(nullptr) { Empty(); }
 
 String::String(const char* text) : bufferSize_(0), text_(nullptr) {
   int32_t length = text == nullptr ? 0 : LengthOf(text);
-  text_ = Allocate(TooLong(length, 0) ? 0 : length + 1,
-                   kFromTextReport);
+  text_ = Allocate(TooLong(length, 0) ? 0 : length + 1, kFromTextReport);
   bufferSize_ = length + 1;
   if (length > 0) std::memcpy(text_, text, static_cast<size_t>(length));
   text_[length] = '\0';
@@ -129,8 +125,7 @@ String& String::operator=(const char* text) {
     delete[] text_;
     text_ = nullptr;
     bufferSize_ = 0;
-    text_ = Allocate(TooLong(length, 0) ? 0 : length + 1,
-                     kAssignTextReport);
+    text_ = Allocate(TooLong(length, 0) ? 0 : length + 1, kAssignTextReport);
     bufferSize_ = length + 1;
     std::memcpy(text_, text, static_cast<size_t>(length));
   }

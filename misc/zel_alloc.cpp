@@ -1,19 +1,18 @@
 // Memory that passes between compiled code and the interpreter.
+#include "misc/zel_alloc.h"
+
 #include <cstdlib>
 
 #include <tcl.h>
 
 #include "misc/interp_version.h"
-#include "misc/zel_alloc.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
 
 namespace {
 
 // Interpreters from 7.5p1 on take blocks from their own allocator.
-bool InterpreterAllocates() {
-  return CompareInterpVersion(&zelInterpVersion, 7, 5, 2, 1) >= 0;
-}
+bool InterpreterAllocates() { return CompareInterpVersion(&zelInterpVersion, 7, 5, 2, 1) >= 0; }
 
 }  // namespace
 

@@ -72,8 +72,7 @@ void ForEachResultElement(Tcl_Interp* interp, Each each) {
 // Calls Tk's built-in in the interpreter with its main window as the data;
 // TCL_ERROR when the interpreter has no main window (Tk was never loaded in
 // it, or the library destroyed ".").
-int CallTk(const Builtin& builtin, Tcl_Interp* interp,
-           std::initializer_list<const char*> texts) {
+int CallTk(const Builtin& builtin, Tcl_Interp* interp, std::initializer_list<const char*> texts) {
   Tk_Window mainWindow = Tk_MainWindow(interp);
   if (mainWindow == nullptr) {
     Tcl_ResetResult(interp);
@@ -93,9 +92,8 @@ void WithdrawToplevels(Tcl_Interp* interp, const char* path) {
   }
   if (Tk_IsTopLevel(window)) CallTk(application.wm, interp, {"wm", "withdraw", path});
   if (CallTk(application.winfo, interp, {"winfo", "children", path}) == TCL_OK) {
-    ForEachResultElement(interp, [&](Tcl_Obj* child) {
-      WithdrawToplevels(interp, Tcl_GetString(child));
-    });
+    ForEachResultElement(interp,
+                         [&](Tcl_Obj* child) { WithdrawToplevels(interp, Tcl_GetString(child)); });
   }
 }
 

@@ -25,7 +25,8 @@ bool ReadWholeFile(const char* path, std::vector<char>* bytes) {
   if (file == nullptr) return false;
   char block[65536];
   size_t count;
-  while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + count);
+  while ((count = std::fread(block, 1, sizeof block, file)) > 0)
+    bytes->insert(bytes->end(), block, block + count);
   bool ok = std::ferror(file) == 0;
   std::fclose(file);
   return ok;
@@ -78,8 +79,8 @@ std::string NoteVersion(const Image& image, const Elf64_Shdr& section) {
 // True when the dynamic section asks the loader to bind the module's own
 // definitions first (-Bsymbolic).
 bool BindsSymbolically(const Image& image, const Elf64_Shdr& section) {
-  for (Elf64_Off at = section.sh_offset; at + sizeof(Elf64_Dyn) <= section.sh_offset + section.sh_size;
-       at += sizeof(Elf64_Dyn)) {
+  for (Elf64_Off at = section.sh_offset;
+       at + sizeof(Elf64_Dyn) <= section.sh_offset + section.sh_size; at += sizeof(Elf64_Dyn)) {
     Elf64_Dyn entry;
     if (!image.Read(at, &entry) || entry.d_tag == DT_NULL) break;
     if (entry.d_tag == DT_SYMBOLIC) return true;
@@ -131,7 +132,8 @@ bool ReadExtensionFile(const char* path, const std::string& versionSymbol, Exten
     const Elf64_Shdr& strings = sections[symbols.sh_link];
     for (const Elf64_Shdr& section : sections) {
       if (section.sh_type != SHT_RELA || section.sh_link != dynsym) continue;
-      for (Elf64_Off at = section.sh_offset; at + sizeof(Elf64_Rela) <= section.sh_offset + section.sh_size;
+      for (Elf64_Off at = section.sh_offset;
+           at + sizeof(Elf64_Rela) <= section.sh_offset + section.sh_size;
            at += sizeof(Elf64_Rela)) {
         Elf64_Rela relocation;
         Elf64_Sym symbol;

@@ -39,9 +39,11 @@ int Refuse(Tcl_Interp* interp, const char* file, const std::string& reason, cons
 int CheckModule(Tcl_Interp* interp, Tcl_Obj* fileWord) {
   if (Tcl_GetCharLength(fileWord) == 0) return TCL_OK;  // a static package
   Tcl_Obj* normalized = Tcl_FSGetNormalizedPath(interp, fileWord);
-  const char* native = normalized != nullptr ? static_cast<const char*>(Tcl_FSGetNativePath(normalized)) : nullptr;
+  const char* native =
+      normalized != nullptr ? static_cast<const char*>(Tcl_FSGetNativePath(normalized)) : nullptr;
   ExtensionFile module;
-  if (native == nullptr || !ReadExtensionFile(native, VersionSymbol(), &module) || !module.carriesLibrary) {
+  if (native == nullptr || !ReadExtensionFile(native, VersionSymbol(), &module) ||
+      !module.carriesLibrary) {
     return TCL_OK;  // not an extension of the SDK: the interpreter's load decides
   }
   const char* file = Tcl_GetString(fileWord);

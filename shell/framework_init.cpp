@@ -15,8 +15,8 @@ constexpr char kDebugLevel[] = "0";
 int FrameworkInit(Tcl_Interp* interp) {
   Tcl_SetVar(interp, "DEBUGLVL", kDebugLevel, TCL_GLOBAL_ONLY);
   Tcl_SetVar2(interp, "velor", "shell", "zelsh.exe", TCL_GLOBAL_ONLY);
-  Tcl_SetVar2(interp, "velor", "shellStaticSearchPath",
-              "/usr/local/velor/bin C:/VELOR/velor/bin", TCL_GLOBAL_ONLY);
+  Tcl_SetVar2(interp, "velor", "shellStaticSearchPath", "/usr/local/velor/bin C:/VELOR/velor/bin",
+              TCL_GLOBAL_ONLY);
   Tcl_SetVar(interp, "zelTclBuildVersion", "8.0p2", TCL_GLOBAL_ONLY);
   Tcl_SetVar2(interp, "_zel_g", "patchLevel", "0.0b0", TCL_GLOBAL_ONLY);
   Tcl_SetVar2(interp, "_zel_g", "version", "0.0", TCL_GLOBAL_ONLY);
@@ -24,8 +24,8 @@ int FrameworkInit(Tcl_Interp* interp) {
   zelInterp = interp;
   ParseInterpVersion(interp, &zelInterpVersion);
 
-  char* const texts[] = {IdentityScript, PathProceduresScript,
-                         CandidateListScript, LibraryLoaderScript};
+  char* const texts[] = {IdentityScript, PathProceduresScript, CandidateListScript,
+                         LibraryLoaderScript};
   for (char* text : texts) {
     if (Tcl_Eval(interp, text) != TCL_OK) return TCL_ERROR;
   }

@@ -65,11 +65,10 @@ void ShowPanicBox(const char* title, const char* text) {
 
   ClientData previous = nullptr;
   Tk_RestrictEvents(OnlyBoxEvents, nullptr, &previous);
-  Tcl_Obj* words[] = {Tcl_NewStringObj("ZEL_PanicBox", -1),
-                      Tcl_NewStringObj(title, -1), Tcl_NewStringObj(text, -1)};
+  Tcl_Obj* words[] = {Tcl_NewStringObj("ZEL_PanicBox", -1), Tcl_NewStringObj(title, -1),
+                      Tcl_NewStringObj(text, -1)};
   if (EvalWords(boxInterp, 3, words, TCL_EVAL_GLOBAL) != TCL_OK) {
-    std::fprintf(stderr, "The error box failed: %s\n",
-                 Tcl_GetStringResult(boxInterp));
+    std::fprintf(stderr, "The error box failed: %s\n", Tcl_GetStringResult(boxInterp));
   }
 }
 

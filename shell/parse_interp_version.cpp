@@ -10,8 +10,7 @@ using velor::misc::internal::ReadLeadingInt;
 
 namespace {
 
-const char kMarkUpPatchLevel[] =
-    "regsub -all -- {[.abp]} [info patchlevel] {:&:} junk ; set junk";
+const char kMarkUpPatchLevel[] = "regsub -all -- {[.abp]} [info patchlevel] {:&:} junk ; set junk";
 
 bool IsSeparator(char c) { return c == ':' || c == '.'; }
 

@@ -52,7 +52,8 @@ TEST_F(BadInput, InitScriptThatIsADirectoryIsAnErrorEntry) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.shown);
   EXPECT_TRUE(Contains(run.err, "Can't find a usable initialization script")) << run.err;
-  EXPECT_TRUE(Contains(run.err, script + ":\n\tcouldn't read file \"" + script + "\": illegal operation on a directory"))
+  EXPECT_TRUE(Contains(run.err, script + ":\n\tcouldn't read file \"" + script +
+                                    "\": illegal operation on a directory"))
       << run.err;
 }
 
@@ -77,7 +78,8 @@ TEST_F(BadInput, UnreadableInitScriptIsAnErrorEntry) {
   }
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(Contains(run.err, script + ":\n\tcouldn't read file \"" + script + "\": permission denied"))
+  EXPECT_TRUE(
+      Contains(run.err, script + ":\n\tcouldn't read file \"" + script + "\": permission denied"))
       << run.err;
 }
 
@@ -88,7 +90,8 @@ TEST_F(BadInput, BinaryGarbageInitScriptIsAnErrorEntry) {
   WriteLibrary(library, garbage);
   GlimorOutcome run = Run();
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.err, "Error details:\n---------------------------\n" + script + ":\n\t")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "Error details:\n---------------------------\n" + script + ":\n\t"))
+      << run.err;
 }
 
 TEST_F(BadInput, VeryLongLibraryVariableIsDroppedQuietly) {

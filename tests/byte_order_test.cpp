@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "misc/misc.h"
 #include "misc/internal/byte_swap_loop.h"
+#include "misc/misc.h"
 #include "tests/oracles/reference_loops.h"
 #include "tests/support/double_bits.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 // The oracle of the array swaps: the bytes with each of count items of
 // width bytes, from offset on, reversed by std::reverse.
-std::vector<unsigned char> ReverseItems(std::vector<unsigned char> bytes, size_t offset,
-                                        int count, size_t width) {
+std::vector<unsigned char> ReverseItems(std::vector<unsigned char> bytes, size_t offset, int count,
+                                        size_t width) {
   for (size_t i = 0; static_cast<int>(i) < count; ++i) {
     auto item = bytes.begin() + static_cast<std::ptrdiff_t>(offset + width * i);
     std::reverse(item, item + static_cast<std::ptrdiff_t>(width));
@@ -45,10 +45,11 @@ TEST(SwapDouble, MovesRawBytesEvenForNotANumber) {
   EXPECT_EQ(Bits(SwapDouble(1.0)), 0x000000000000F03Full);
   EXPECT_EQ(SwapDouble(SwapDouble(1.0)), 1.0);
   // 7F F0 00 00 00 00 00 01 in memory: a signalling NaN once swapped.
-  const uint64_t patterns[] = {0x01000000000000F0ull, 0x7FF0000000000001ull,
-                               0xFFF4000000000000ull, 0x0100000000F0FF7Full};
+  const uint64_t patterns[] = {0x01000000000000F0ull, 0x7FF0000000000001ull, 0xFFF4000000000000ull,
+                               0x0100000000F0FF7Full};
   for (uint64_t pattern : patterns) {
-    EXPECT_EQ(Bits(SwapDouble(FromBits(pattern))), __builtin_bswap64(pattern)) << std::hex << pattern;
+    EXPECT_EQ(Bits(SwapDouble(FromBits(pattern))), __builtin_bswap64(pattern))
+        << std::hex << pattern;
   }
   unsigned char item[8] = {0x7F, 0xF0, 0, 0, 0, 0, 0, 0x01};
   double array[1];
@@ -119,7 +120,7 @@ TEST(SwapArrays, EachInstructionSetMatchesThePlainLoops) {
 TEST(SwapPairsAndReverseBlocks, WorkedExamples) {
   struct Case {
     std::vector<char> in;
-    int size;   // 0: SwapPairs with count = blocks
+    int size;  // 0: SwapPairs with count = blocks
     int count;
     std::vector<char> out;
   } cases[] = {

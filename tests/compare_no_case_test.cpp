@@ -19,9 +19,9 @@ TEST(CompareNoCase, WorkedExamples) {
     const char* b;
     int expected;
   } cases[] = {
-      {"abc", "ABC", 0}, {"a", "b", -1},   {"B", "a", 1},      {"", "a", -1},
+      {"abc", "ABC", 0}, {"a", "b", -1},         {"B", "a", 1},         {"", "a", -1},
       {"_", "A", -1},    {"abc\xE9", "abc", -1}, {"abc", "abc\xE9", 1}, {"\xE9", "\x7F", -1},
-      {"[", "a", -1},    {"@", "`", -1},   {"", "", 0},
+      {"[", "a", -1},    {"@", "`", -1},         {"", "", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
@@ -52,8 +52,8 @@ TEST(CompareNoCase, EveryBytePairOrdersAsSignedLowerCasedBytes) {
 
 TEST(CompareNoCase, NeverReadsIntoTheNextPage) {
   long page = sysconf(_SC_PAGESIZE);
-  char* memory = static_cast<char*>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE,
-                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  char* memory = static_cast<char*>(
+      mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(memory, MAP_FAILED);
   mprotect(memory + page, page, PROT_NONE);  // a hole after the first page
   for (int length = 0; length < 70; ++length) {
@@ -76,8 +76,8 @@ TEST(CompareNoCase, NeverReadsIntoTheNextPage) {
 // after a short run.
 TEST(CompareNoCase, EveryPositionAcrossPageBoundariesAgreesWithPlainLoop) {
   long page = sysconf(_SC_PAGESIZE);
-  char* memory = static_cast<char*>(mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE,
-                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  char* memory = static_cast<char*>(
+      mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(memory, MAP_FAILED);
   const size_t length = 300;
   const size_t before[] = {1, 5, 31, 32, 33, 37, 100, 127, 128, 129, 200};
@@ -118,6 +118,7 @@ TEST(CompareNoCase, RandomTextsAgreeWithPlainLoop) {
     std::string b = a;
     if (!b.empty() && random() % 2) b[random() % b.size()] = alphabet[random() % alphabet.size()];
     if (random() % 4 == 0) b.resize(random() % (b.size() + 1));
-    ASSERT_EQ(CompareNoCase(a.c_str(), b.c_str()), CompareNoCasePlain(a.c_str(), b.c_str())) << a << " / " << b;
+    ASSERT_EQ(CompareNoCase(a.c_str(), b.c_str()), CompareNoCasePlain(a.c_str(), b.c_str()))
+        << a << " / " << b;
   }
 }

@@ -157,13 +157,16 @@ TEST_F(ErrorBox, WrappedTextShowsWholeOrWithAScrollBar) {
     bool scrollBar;
   };
   for (const Case& c : {Case{12, false}, Case{17, true}}) {
-    WriteLibrary(library.path(), "proc _ZEL_StartGui {} {\n"
-                                 "    set word [string repeat w 45]\n"
-                                 "    for {set i 0} {$i < " + std::to_string(c.lines) + "} {incr i} {\n"
-                                 "        lappend lines \"$word $word $word\"\n"
-                                 "    }\n"
-                                 "    error [join [lappend lines MARKER] \\n]\n"
-                                 "}\n");
+    WriteLibrary(library.path(),
+                 "proc _ZEL_StartGui {} {\n"
+                 "    set word [string repeat w 45]\n"
+                 "    for {set i 0} {$i < " +
+                     std::to_string(c.lines) +
+                     "} {incr i} {\n"
+                     "        lappend lines \"$word $word $word\"\n"
+                     "    }\n"
+                     "    error [join [lappend lines MARKER] \\n]\n"
+                     "}\n");
     std::string visible;
     ChildWindow bar;
     launch.whileShown = [&](pid_t, const std::string& box) {
@@ -173,15 +176,16 @@ TEST_F(ErrorBox, WrappedTextShowsWholeOrWithAScrollBar) {
         bar = BoxScrollBar(TestDisplay(), box);
       }
       if (c.scrollBar) PressKey(TestDisplay(), "End", box);
-      SaveScreenshot(TestDisplay(), SCREENSHOT_DIR "/error-box-wrapped-" + std::to_string(c.lines) +
-                                        "-lines.png");
+      SaveScreenshot(TestDisplay(),
+                     SCREENSHOT_DIR "/error-box-wrapped-" + std::to_string(c.lines) + "-lines.png");
       DragAcross(TestDisplay(), BoxText(TestDisplay(), box));
       visible = ReadSelection(TestDisplay(), "PRIMARY");
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(bar.viewable, c.scrollBar) << c.lines << " lines";
-    EXPECT_NE(visible.find("MARKER"), std::string::npos) << c.lines << " lines, visible:\n" << visible;
+    EXPECT_NE(visible.find("MARKER"), std::string::npos) << c.lines << " lines, visible:\n"
+                                                         << visible;
   }
 }
 
@@ -189,11 +193,13 @@ TEST_F(ErrorBox, WrappedTextShowsWholeOrWithAScrollBar) {
 // character beyond the Basic Multilingual Plane as its four bytes, a NUL as
 // one zero byte.
 TEST_F(ErrorBox, StandardErrorIsWellFormedUtf8) {
-  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error \"smile \xF0\x9F\x98\x80, nul \\0, end\"}\n");
+  WriteLibrary(library.path(),
+               "proc _ZEL_StartGui {} {error \"smile \xF0\x9F\x98\x80, nul \\0, end\"}\n");
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, std::string("Unable to create user interface:\n\nsmile \xF0\x9F\x98\x80, nul ") +
-                         '\0' + ", end\n");
+  EXPECT_EQ(run.err,
+            std::string("Unable to create user interface:\n\nsmile \xF0\x9F\x98\x80, nul ") + '\0' +
+                ", end\n");
 }
 
 // The 4095-byte cut never splits a character: not a two-byte "é", not a

@@ -29,7 +29,8 @@ std::string VersionSymbol() {
 // program itself (no note) and a text file.
 TEST(ReadExtensionFile, ReadsTheNoteAndWhetherTheCopyBinds) {
   TempDir dir;
-  WriteFile(dir / "text.so", "not an ELF file at all, but long enough to hold a header............\n");
+  WriteFile(dir / "text.so",
+            "not an ELF file at all, but long enough to hold a header............\n");
   struct Case {
     std::string path;
     bool read;
@@ -114,9 +115,9 @@ TEST(GuardExtensionLoading, RefusesPrivateCopiesAndPassesTheRestOn) {
        "private (linked with -Bsymbolic, --exclude-libs or a version script that hides the "
        "library's symbols), so it would not share glimor's interpreter, message log and "
        "reports; link it without those options"},
-      {{"load", NOTE_MODULE, "Probe"},
-       "cannot find symbol \"Probe_Init\""},
-      {{"load"}, "wrong # args: should be \"load ?-global? ?-lazy? ?--? fileName ?packageName? ?interp?\""},
+      {{"load", NOTE_MODULE, "Probe"}, "cannot find symbol \"Probe_Init\""},
+      {{"load"},
+       "wrong # args: should be \"load ?-global? ?-lazy? ?--? fileName ?packageName? ?interp?\""},
       {{"load", "", "Nothing"}, "package \"Nothing\" isn't loaded statically"},
   };
   for (const Case& c : cases) {

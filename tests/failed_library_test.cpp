@@ -57,8 +57,8 @@ TEST_F(FailedLibrary, GrabbedWindow) {
       {"interp create c; load {} Tk c; c eval {toplevel .g; update; grab -global .g}", "Return"},
   };
   for (const Case& c : cases) {
-    WriteLibrary(library.path(),
-                 std::string("proc _ZEL_StartGui {} {\n    ") + c.grab + "\n    error grabbed\n}\n");
+    WriteLibrary(library.path(), std::string("proc _ZEL_StartGui {} {\n    ") + c.grab +
+                                     "\n    error grabbed\n}\n");
     bool ended = false;
     launch.timeoutSeconds = 15;
     launch.whileShown = [&](pid_t pid, const std::string& box) {
@@ -104,7 +104,8 @@ proc _ZEL_StartGui {} {
   long magenta = -1;
   launch.whileShown = [&](pid_t, const std::string&) {
     Sleep(0.5);
-    shown = Xdotool(TestDisplay(), "search --onlyvisible --name '^(Big|Many|ChildMain|Child|Glimor|velor)$'");
+    shown = Xdotool(TestDisplay(),
+                    "search --onlyvisible --name '^(Big|Many|ChildMain|Child|Glimor|velor)$'");
     std::string shot = SCREENSHOT_DIR "/error-box-over-toplevels.png";
     if (SaveScreenshot(TestDisplay(), shot)) magenta = CountPixels(shot, "#FF00FF");
   };
@@ -122,13 +123,14 @@ proc _ZEL_StartGui {} {
 TEST_F(FailedLibrary, PanicOnAnotherThread) {
   TempDir work;
   std::string mark = work / "exit-handlers-ran";
-  WriteLibrary(library.path(), LoadExtension() + "box_test_exit_mark {" + mark + "}\n" +
-                                   "proc _ZEL_StartGui {} {\n"
-                                   "    box_test_thread_panic {worker failed: \xC3\xA9\xF0\x9F\x98\x80}\n"
-                                   "    after 10000 {set ::forever 1}\n"
-                                   "    vwait ::forever\n"
-                                   "    error {not reached}\n"
-                                   "}\n");
+  WriteLibrary(library.path(),
+               LoadExtension() + "box_test_exit_mark {" + mark + "}\n" +
+                   "proc _ZEL_StartGui {} {\n"
+                   "    box_test_thread_panic {worker failed: \xC3\xA9\xF0\x9F\x98\x80}\n"
+                   "    after 10000 {set ::forever 1}\n"
+                   "    vwait ::forever\n"
+                   "    error {not reached}\n"
+                   "}\n");
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);
@@ -183,9 +185,10 @@ TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
 // A close request to a window of the library that has no close handler of
 // its own (Tk's default would destroy it) leaves the window as it is.
 TEST_F(FailedLibrary, CloseRequestToAnotherWindow) {
-  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {\n"
-                               "    toplevel .plain\n    wm title .plain Plain\n    update\n"
-                               "    error {closing}\n}\n");
+  WriteLibrary(library.path(),
+               "proc _ZEL_StartGui {} {\n"
+               "    toplevel .plain\n    wm title .plain Plain\n    update\n"
+               "    error {closing}\n}\n");
   std::string before, after;
   launch.whileShown = [&](pid_t, const std::string&) {
     before = FindWindow(TestDisplay(), "Plain");

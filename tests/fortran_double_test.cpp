@@ -27,11 +27,26 @@ TEST(ParseFortranDouble, WorkedExamples) {
     const char* text;
     double value;
   } cases[] = {
-      {"1.5d3", 1500.0},   {"2.5D-2", 0.025},   {"1.5", 1.5},       {"abc", 0.0},
-      {"1.5D2 d", 150.0},  {"  -3.25E+1x", -32.5}, {"+.5", 0.5},   {"7.", 7.0},
-      {".", 0.0},          {"-", 0.0},          {"1e", 1.0},        {"1d+", 1.0},
-      {"0x1A", 0.0},       {"inf", 0.0},        {"nan", 0.0},       {"1.5.5", 1.5},
-      {"\v\f\r\n\t 4", 4.0}, {"1D400", HUGE_VAL}, {"-1d400", -HUGE_VAL}, {"1e-400", 0.0},
+      {"1.5d3", 1500.0},
+      {"2.5D-2", 0.025},
+      {"1.5", 1.5},
+      {"abc", 0.0},
+      {"1.5D2 d", 150.0},
+      {"  -3.25E+1x", -32.5},
+      {"+.5", 0.5},
+      {"7.", 7.0},
+      {".", 0.0},
+      {"-", 0.0},
+      {"1e", 1.0},
+      {"1d+", 1.0},
+      {"0x1A", 0.0},
+      {"inf", 0.0},
+      {"nan", 0.0},
+      {"1.5.5", 1.5},
+      {"\v\f\r\n\t 4", 4.0},
+      {"1D400", HUGE_VAL},
+      {"-1d400", -HUGE_VAL},
+      {"1e-400", 0.0},
   };
   for (const Case& c : cases) {
     std::string copy = c.text;
@@ -70,7 +85,8 @@ TEST(ParseFortranDouble, DoesNotDependOnTheNumericLocale) {
   std::string expected;
   for (const char* text : kLocaleTexts) {
     char line[128];
-    unsigned long long bits = Bits(std::strtod(std::string(text).replace(3, 1, "e").c_str(), nullptr));
+    unsigned long long bits =
+        Bits(std::strtod(std::string(text).replace(3, 1, "e").c_str(), nullptr));
     std::snprintf(line, sizeof line, "%s %016llx %016llx\n", text, bits, bits);
     expected += line;
   }
@@ -87,7 +103,8 @@ TEST(ParseFortranDouble, LongTextsAndTheirCopies) {
       {"1.5d3" + std::string(295, ' '), 1500.0},
       {"1.5d3" + std::string(250, ' '), 1500.0},
       {"0." + std::string(400, '0') + "1d401", 1.0},
-      {std::string(300, '9') + "D-300", 1e0 * ParseFortranDoublePlain((std::string(300, '9') + "e-300").c_str())},
+      {std::string(300, '9') + "D-300",
+       1e0 * ParseFortranDoublePlain((std::string(300, '9') + "e-300").c_str())},
   };
   for (const Case& c : cases) {
     std::string copy = c.text;
@@ -110,7 +127,8 @@ TEST(ParseFortranDouble, MatchesStrtodOnRandomNumbers) {
     }
     text += letters[random() % 4];
     text += std::to_string(static_cast<int>(random() % 700) - 350);
-    ASSERT_EQ(Bits(ParseFortranDouble(text.c_str())), Bits(ParseFortranDoublePlain(text.c_str()))) << text;
+    ASSERT_EQ(Bits(ParseFortranDouble(text.c_str())), Bits(ParseFortranDoublePlain(text.c_str())))
+        << text;
   }
 }
 
@@ -120,11 +138,12 @@ TEST(ParseFortranDouble, MatchesStrtodOnRandomNumbers) {
 // e.
 TEST(ParseFortranDouble, NumbersAtAPageEndAndAroundTheBlockWidth) {
   long page = sysconf(_SC_PAGESIZE);
-  char* memory = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
-                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  char* memory = static_cast<char*>(
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(memory, MAP_FAILED);
   mprotect(memory + page, page, PROT_NONE);
-  std::vector<std::string> texts = {"1.5d3", "-2.5D-2", "7", "1e", "1d+", ".", "+-5", "0.10456480451434371D-06"};
+  std::vector<std::string> texts = {"1.5d3", "-2.5D-2", "7",   "1e",
+                                    "1d+",   ".",       "+-5", "0.10456480451434371D-06"};
   for (int digits = 25; digits <= 40; ++digits) {
     for (const char* exponent : {"", "d7", "D-12", "e+3"}) {
       std::string text = "0.";
@@ -167,7 +186,8 @@ TEST(ParseFortranDouble, ReadsWhatFortranWrites) {
       for (char& c : asE) {
         if (c == 'D') c = 'e';
       }
-      ASSERT_EQ(Bits(ParseFortranDouble(text.c_str())), Bits(std::strtod(asE.c_str(), nullptr))) << text;
+      ASSERT_EQ(Bits(ParseFortranDouble(text.c_str())), Bits(std::strtod(asE.c_str(), nullptr)))
+          << text;
     }
     ASSERT_EQ(Bits(ParseFortranDouble(d25.c_str())), original) << d25 << " is not " << hex;
     ++lines;

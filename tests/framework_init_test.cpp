@@ -149,20 +149,28 @@ TEST(ListLibraryCandidates, OnlyExistingReadableDirectoriesInSearchOrder) {
     std::vector<std::string> expected;
   } cases[] = {
       {"all eight present",
-       {"env", "z/y/lib", "inst/library", "velor/library", "z/velor/library", "tk/lib", "tcl"}, {},
-       "env", "z/y/lib",
+       {"env", "z/y/lib", "inst/library", "velor/library", "z/velor/library", "tk/lib", "tcl"},
+       {},
+       "env",
+       "z/y/lib",
        {"env", "z/y/lib", "inst/library", "velor/library", "z/velor/library", "tk/lib", "tcl"}},
       {"unreadable and missing ones dropped",
-       {"z/y/lib", "tk/lib", "tcl"}, {"env", "inst/library", "z/velor/library"},
-       "env", "z/y/lib",
+       {"z/y/lib", "tk/lib", "tcl"},
+       {"env", "inst/library", "z/velor/library"},
+       "env",
+       "z/y/lib",
        {"z/y/lib", "tk/lib", "tcl"}},
       {"no variables set",
-       {"inst/library", "velor/library", "z/velor/library", "tk/lib", "tcl"}, {},
-       "", "",
+       {"inst/library", "velor/library", "z/velor/library", "tk/lib", "tcl"},
+       {},
+       "",
+       "",
        {"inst/library", "velor/library", "tk/lib", "tcl"}},
       {"one directory named three ways is listed once",
-       {"inst/library", "velor/library", "tk/lib", "tcl"}, {},
-       "inst/library", "inst/library",
+       {"inst/library", "velor/library", "tk/lib", "tcl"},
+       {},
+       "inst/library",
+       "inst/library",
        {"inst/library", "velor/library", "tk/lib", "tcl"}},
   };
   for (const Case& c : cases) {
@@ -195,12 +203,15 @@ TEST(ListLibraryCandidates, OnlyExistingReadableDirectoriesInSearchOrder) {
       for (Tcl_Obj* value : values) Tcl_IncrRefCount(value);
       Tcl_SetVar2Ex(interp.get(), "fake", "exe", values[0], TCL_GLOBAL_ONLY);
       Tcl_SetVar2Ex(interp.get(), "fake", "lib", values[1], TCL_GLOBAL_ONLY);
-      interp.Eval("proc ::tcl::info::nameofexecutable {} {set ::fake(exe)}\n"
-                  "proc ::tcl::info::library {} {set ::fake(lib)}");
+      interp.Eval(
+          "proc ::tcl::info::nameofexecutable {} {set ::fake(exe)}\n"
+          "proc ::tcl::info::library {} {set ::fake(lib)}");
       Tcl_SetVar(interp.get(), "tk_library", (root / "tk/lib/tk8.6").c_str(), TCL_GLOBAL_ONLY);
       Tcl_UnsetVar2(interp.get(), "env", "VELOR_LIBRARY", TCL_GLOBAL_ONLY);
-      if (!c.env.empty()) Tcl_SetVar2(interp.get(), "env", "VELOR_LIBRARY", (root / c.env).c_str(), TCL_GLOBAL_ONLY);
-      if (!c.zelLibrary.empty()) Tcl_SetVar(interp.get(), "zel_library", (root / c.zelLibrary).c_str(), TCL_GLOBAL_ONLY);
+      if (!c.env.empty())
+        Tcl_SetVar2(interp.get(), "env", "VELOR_LIBRARY", (root / c.env).c_str(), TCL_GLOBAL_ONLY);
+      if (!c.zelLibrary.empty())
+        Tcl_SetVar(interp.get(), "zel_library", (root / c.zelLibrary).c_str(), TCL_GLOBAL_ONLY);
       std::fprintf(stderr, "%s", interp.Eval("join [ZEL_ListLibraryCandidates {} {}] \\n").c_str());
       std::fprintf(stderr, "\n");
     });

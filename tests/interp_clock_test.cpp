@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "misc/misc.h"
 #include "misc/internal/clock_rounding.h"
+#include "misc/misc.h"
 #include "tests/support/child.h"
 #include "tests/support/test_interp.h"
 

@@ -1,15 +1,15 @@
 // The fatal fallback when the message log cannot grow. The binary replaces
 // the no-throw array allocation that String uses, so a test can make exactly
 // the n-th allocation from now fail.
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "misc/misc.h"
 #include "misc/internal/maintainer.h"
+#include "misc/misc.h"
 #include "tests/support/child.h"
 
 namespace {
@@ -45,7 +45,8 @@ namespace {
 
 size_t Count(const std::string& text, const std::string& piece) {
   size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
   return count;
 }
 
@@ -74,9 +75,9 @@ TEST(MessageLogFault, FailedGrowthOrCopyPrintsTheCommandOnce) {
     const char* method;
     int line;
   } cases[] = {
-      {1, 2, "Append(const char*,int)", 770},  // no buffer for the log at all
-      {2, 1, "String(int)", 682},              // granted, then refused
-      {3, 1, "Empty", 641},                    // the String for the copy
+      {1, 2, "Append(const char*,int)", 770},    // no buffer for the log at all
+      {2, 1, "String(int)", 682},                // granted, then refused
+      {3, 1, "Empty", 641},                      // the String for the copy
       {4, 1, "operator=(const String &)", 705},  // the copy
   };
   for (const Case& c : cases) {
@@ -89,9 +90,11 @@ TEST(MessageLogFault, FailedGrowthOrCopyPrintsTheCommandOnce) {
     EXPECT_TRUE(child.exited) << c.first;
     EXPECT_EQ(child.status, 255) << "the No memory report's code, allocation " << c.first;
     EXPECT_EQ(Count(child.err, command), 1u) << c.first << ":\n" << child.err;
-    EXPECT_NE(child.err.find("ZEL_NonFatalError {an earlier line} {} 0\n" + command + "ZEL_FatalError {Fatal error"),
+    EXPECT_NE(child.err.find("ZEL_NonFatalError {an earlier line} {} 0\n" + command +
+                             "ZEL_FatalError {Fatal error"),
               std::string::npos)
-        << c.first << ":\n" << child.err;
+        << c.first << ":\n"
+        << child.err;
     const std::string report = NoMemoryReport(c.method, c.line);
     ASSERT_GT(child.err.size(), report.size());
     EXPECT_EQ(child.err.substr(child.err.size() - report.size()), report) << c.first;
@@ -102,7 +105,9 @@ namespace {
 
 const char kTrace[] = "Inside TkMessage; zelInterp=(nil), zelInterpNoTk=0\n";
 
-std::string WarningLine(int i) { return "ZEL_NonFatalError {line " + std::to_string(i) + "} {} 0\n"; }
+std::string WarningLine(int i) {
+  return "ZEL_NonFatalError {line " + std::to_string(i) + "} {} 0\n";
+}
 
 }  // namespace
 
@@ -153,7 +158,9 @@ TEST(MessageLogFault, BuffersGrowGeometricallyWithinTwiceTheText) {
   size_t count = 0, largest = 0, length = 0, afterEdit = 0;
   size_t at = child.err.rfind("\n|");
   ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(std::sscanf(child.err.c_str() + at, "\n|%zu %zu %zu %zu|", &count, &largest, &length, &afterEdit), 4);
+  ASSERT_EQ(std::sscanf(child.err.c_str() + at, "\n|%zu %zu %zu %zu|", &count, &largest, &length,
+                        &afterEdit),
+            4);
   EXPECT_LE(count, 40u);
   EXPECT_GE(largest, length + 1);
   EXPECT_LE(largest, 2 * (length + 1) + 16);

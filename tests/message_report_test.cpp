@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <valgrind/valgrind.h>
 
-#include "misc/misc.h"
 #include "misc/internal/maintainer.h"
+#include "misc/misc.h"
 #include "tests/support/child.h"
 #include "tests/support/log_text.h"
 #include "tests/support/process.h"
@@ -81,10 +81,14 @@ TEST_F(DialogInterp, EachTypeCallsItsProcedureWithExactWords) {
       {0, 5, {"ZEL_InfoDialog", "hello", "Glimor Info", "info"}},
       {1, 7, {"ZEL_NonFatalError", "hello", "", "7"}},
       {2, -1, {"ZEL_FatalError", "hello", "", "-1"}},
-      {3, 9, {"ZEL_FatalError",
-              "Unknown MessageType (3) detected in TkMessage(); Associated message: hello", "", "1"}},
-      {-4, 0, {"ZEL_FatalError",
-               "Unknown MessageType (-4) detected in TkMessage(); Associated message: hello", "", "1"}},
+      {3,
+       9,
+       {"ZEL_FatalError",
+        "Unknown MessageType (3) detected in TkMessage(); Associated message: hello", "", "1"}},
+      {-4,
+       0,
+       {"ZEL_FatalError",
+        "Unknown MessageType (-4) detected in TkMessage(); Associated message: hello", "", "1"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TkMessage(c.type, "hello", c.exitCode), 0);
@@ -107,7 +111,9 @@ TEST_F(DialogInterp, ResultIsReadAsLeadingInteger) {
 
 TEST_F(DialogInterp, RandomMessagesArriveAsOneUnchangedWord) {
   std::mt19937 random(4095);
-  const std::string alphabet = "{}[]$\\\"; #\n\t\r\x01\x7f" "abc\xC3\xA9\xE9%";
+  const std::string alphabet =
+      "{}[]$\\\"; #\n\t\r\x01\x7f"
+      "abc\xC3\xA9\xE9%";
   for (int i = 0; i < 3000; ++i) {
     std::string message(random() % 200, ' ');
     for (char& c : message) c = alphabet[random() % alphabet.size()];
@@ -161,8 +167,8 @@ TEST_F(DialogInterp, ReportersFormatHeaderAndKeepPercentSigns) {
 // digits) showed nothing: the message goes to standard error after the
 // trace lines and into the log, and the result is 0, not the error's number.
 TEST_F(DialogInterp, FailedDialogLeavesTheTextOnStandardErrorAndInTheLog) {
-  for (const char* dialog : {"proc ZEL_NonFatalError {args} {error {42 went wrong}}",
-                             "rename ZEL_NonFatalError {}"}) {
+  for (const char* dialog :
+       {"proc ZEL_NonFatalError {args} {error {42 went wrong}}", "rename ZEL_NonFatalError {}"}) {
     interp.Eval(dialog);
     ChildResult child = RunInChild([&] {
       int result = ReportWarning("%s", "not shown {100%}");
@@ -189,7 +195,6 @@ TEST_F(DialogInterp, StandaloneInterpreterIsTreatedAsNone) {
       << child.err;
 }
 
-
 TEST(FatalFallback, WritesTraceLinesWholeLogAndEndsWithExitCode) {
   ChildResult child = RunInChild([] {
     AppendToMessageLog("before %s\n", "reports");
@@ -214,7 +219,8 @@ TEST(FatalFallback, WritesTraceLinesWholeLogAndEndsWithExitCode) {
 TEST(FatalFallback, ReportFatalUsesItsOwnExitCode) {
   ChildResult child = RunInChild([] { ReportFatal(3, "gone %s", "now"); });
   EXPECT_EQ(child.status, 3);
-  EXPECT_EQ(child.err, std::string(kNoInterpTrace) + "ZEL_FatalError {gone now} {} 3\n\nFATAL ERROR\n");
+  EXPECT_EQ(child.err,
+            std::string(kNoInterpTrace) + "ZEL_FatalError {gone now} {} 3\n\nFATAL ERROR\n");
 }
 
 TEST(FatalFallback, NullAssignmentIsFatal) {
@@ -223,8 +229,10 @@ TEST(FatalFallback, NullAssignmentIsFatal) {
     s = static_cast<const char*>(nullptr);
   });
   EXPECT_EQ(child.status, 255);
-  EXPECT_NE(child.err.find("String::operator=(const char *) (File misc, line 715)"), std::string::npos);
-  EXPECT_NE(child.err.find("ERROR: Null pointer passed (cptr)} {} -1\n\nFATAL ERROR\n"), std::string::npos);
+  EXPECT_NE(child.err.find("String::operator=(const char *) (File misc, line 715)"),
+            std::string::npos);
+  EXPECT_NE(child.err.find("ERROR: Null pointer passed (cptr)} {} -1\n\nFATAL ERROR\n"),
+            std::string::npos);
 }
 
 namespace {
@@ -254,7 +262,8 @@ void LimitAddressSpace(size_t headroom) {
 }  // namespace
 
 TEST(FatalFallback, FailedAllocationOfSizeConstructorIsNoMemory) {
-  if (!AddressSpaceLimitsWork()) GTEST_SKIP() << "no address-space limit under a sanitizer or valgrind";
+  if (!AddressSpaceLimitsWork())
+    GTEST_SKIP() << "no address-space limit under a sanitizer or valgrind";
   ChildResult child = RunInChild([] {
     LimitAddressSpace(64 << 20);
     String huge(1 << 30);
@@ -266,7 +275,8 @@ TEST(FatalFallback, FailedAllocationOfSizeConstructorIsNoMemory) {
 }
 
 TEST(FatalFallback, FailedLogGrowthEndsWithoutRecursion) {
-  if (!AddressSpaceLimitsWork()) GTEST_SKIP() << "no address-space limit under a sanitizer or valgrind";
+  if (!AddressSpaceLimitsWork())
+    GTEST_SKIP() << "no address-space limit under a sanitizer or valgrind";
   ChildResult child = RunInChild([] {
     std::string filler(24 << 20, 'L');
     MessageLog().Append(filler.c_str(), static_cast<int>(filler.size()));

@@ -53,9 +53,7 @@ TEST_F(SharedInterp, ToNativeFilenameLengthLimitIs4064) {
   EXPECT_EQ(Native(braces).size(), 1000u * 2 - 1) << "every component reached file join";
 }
 
-TEST(ToNativeFilename, WithoutInterpreterChangesNothing) {
-  EXPECT_EQ(Native("a b//c"), "a b//c");
-}
+TEST(ToNativeFilename, WithoutInterpreterChangesNothing) { EXPECT_EQ(Native("a b//c"), "a b//c"); }
 
 TEST(OpenNativeFile, OpensTheConvertedNameOrGivesNull) {
   TempDir dir;

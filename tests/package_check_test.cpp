@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define SKIP_UNLESS_ASKED()                                                                 \
-  do {                                                                                      \
-    const char* asked = std::getenv("GLIMOR_TEST_PACKAGE_CHECK");                           \
-    if (asked == nullptr || std::string(asked) != "1") {                                    \
+#define SKIP_UNLESS_ASKED()                                                                   \
+  do {                                                                                        \
+    const char* asked = std::getenv("GLIMOR_TEST_PACKAGE_CHECK");                             \
+    if (asked == nullptr || std::string(asked) != "1") {                                      \
       GTEST_SKIP() << "builds the packages again: set GLIMOR_TEST_PACKAGE_CHECK=1 to run it"; \
-    }                                                                                       \
+    }                                                                                         \
   } while (0)
 
 const std::string kPackages = BUILD_DIR "/deb";
@@ -55,8 +55,11 @@ TEST(PackageCheck, LintianFindsNoTag) {
   for (const std::string& deb : debs) files += " " + ShellQuote(kPackages + "/" + deb);
   // Every tag counts, down to pedantic and experimental ones; overridden
   // tags are not shown.
-  ProcessResult run = Shell("lintian --pedantic --display-info --display-experimental "
-                            "--fail-on error,warning,info,pedantic,experimental" + files, 600);
+  ProcessResult run = Shell(
+      "lintian --pedantic --display-info --display-experimental "
+      "--fail-on error,warning,info,pedantic,experimental" +
+          files,
+      600);
   ASSERT_TRUE(run.exited) << "lintian did not finish";
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.out, "");
@@ -72,7 +75,8 @@ TEST(PackageCheck, GlimorHasTheHardeningProtections) {
   // immediate binding. Control-flow marking is left out: Debian 12's C
   // start files carry no IBT/SHSTK property, so no program linked on it
   // gets the mark, though glimor's own objects are built with it.
-  ProcessResult run = Shell("hardening-check --nocfprotection " + ShellQuote(root / "usr/bin/glimor"));
+  ProcessResult run =
+      Shell("hardening-check --nocfprotection " + ShellQuote(root / "usr/bin/glimor"));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Stack protected: yes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Fortify Source functions: yes"), std::string::npos) << run.out;
@@ -89,12 +93,12 @@ TEST(PackageCheck, SecondBuildElsewhereGivesTheSameBytes) {
   std::string checkout = elsewhere / "another checkout";
   std::string packages = elsewhere / "other packages";
   ASSERT_EQ(Shell("mkdir " + ShellQuote(checkout) + " && tar -C " + ShellQuote(SOURCE_DIR) +
-                  " --exclude=./build --exclude='./build-*' -cf - . | tar -C " + ShellQuote(checkout) +
-                  " -xf -")
+                  " --exclude=./build --exclude='./build-*' -cf - . | tar -C " +
+                  ShellQuote(checkout) + " -xf -")
                 .status,
             0);
-  ProcessResult build = Shell("bash " + ShellQuote(checkout + "/tools/package.sh") + " " DEB_ARCH_OPTION " " +
-                                  ShellQuote(packages),
+  ProcessResult build = Shell("bash " + ShellQuote(checkout + "/tools/package.sh") +
+                                  " " DEB_ARCH_OPTION " " + ShellQuote(packages),
                               900);
   ASSERT_EQ(build.status, 0) << build.out << build.err;
 

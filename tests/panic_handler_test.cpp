@@ -27,7 +27,8 @@ class BoxWatcher {
   explicit BoxWatcher(const std::string& file) {
     std::string loop = "while :; do DISPLAY=" + TestDisplay() +
                        " xdotool search --onlyvisible --name '^Message from Glimor$' 2>/dev/null"
-                       " | wc -l; sleep 0.05; done > '" + file + "'";
+                       " | wc -l; sleep 0.05; done > '" +
+                       file + "'";
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
@@ -83,7 +84,8 @@ TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
     Tcl_FindExecutable(nullptr);
     Tcl_SetPanicProc(PanicHandler);
     alarm(20);  // a box that waits for a user would otherwise hang the test
-    Tcl_CreateTimerHandler(3000, [](ClientData) { Tcl_Panic("second %s", "panic"); }, nullptr);
+    Tcl_CreateTimerHandler(
+        3000, [](ClientData) { Tcl_Panic("second %s", "panic"); }, nullptr);
     PanicHandler("first %s", "panic");
   });
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

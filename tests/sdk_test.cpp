@@ -33,15 +33,17 @@ std::string LinkedLibraries(const std::string& program) {
 // warnings as errors; returns the build's output, or "FAILED: ..." text.
 std::string BuildConsumer(const std::string& source, const std::string& build,
                           const std::string& prefix) {
-  ProcessResult run = RunShell(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(source) + " -B " +
-                         ShellQuote(build) + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) +
-                         " '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND
-                         " --build " + ShellQuote(build) + " 2>&1");
+  ProcessResult run = RunShell(
+      CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(source) + " -B " + ShellQuote(build) +
+      " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) +
+      " '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND " --build " +
+      ShellQuote(build) + " 2>&1");
   return run.exited && run.status == 0 ? run.out : "FAILED: " + run.out + run.err;
 }
 
 const char kNumbers[] = "1.5D2\n  -2.25d-1\n\nnot a number\n3\n";
-const char kNumbersOutput[] = "150\n-0.22500000000000001\n3\nsum 152.77500000000001 of 3 numbers, 1 bad lines\n";
+const char kNumbersOutput[] =
+    "150\n-0.22500000000000001\n3\nsum 152.77500000000001 of 3 numbers, 1 bad lines\n";
 
 // Checks the example tool on kNumbers in a directory with a blank in its name.
 void ExpectToolReadsNumbers(const std::string& tool) {
@@ -110,8 +112,8 @@ ProcessResult RunTclsh(const std::string& script, const std::string& tclsh = TCL
 // The project text of a one-file extension consumer of the SDK.
 std::string ExtensionProject(const std::string& package) {
   return "cmake_minimum_required(VERSION 3.18)\nproject(p VERSION 1.0 LANGUAGES CXX)\n"
-         "find_package(VelorMisc 0.0 CONFIG REQUIRED)\nvelor_add_extension(" + package +
-         " " + package + ".cpp)\n";
+         "find_package(VelorMisc 0.0 CONFIG REQUIRED)\nvelor_add_extension(" +
+         package + " " + package + ".cpp)\n";
 }
 
 // The SDK as CTest's sdk_install and sdk_build_* tests leave it: installed
@@ -133,7 +135,9 @@ class Sdk : public ::testing::Test {
   static ProcessResult RunInGlimor(const std::string& body, const std::string& launcher = "") {
     TempDir library;
     WriteFile(library / "velor0.0/velor.tcl", R"tcl(
-proc ZEL_NonFatalError {message title code} { puts "dialog=warning|$message|$title|$code"; return 5 }
+proc ZEL_NonFatalError {message title code} {
+    puts "dialog=warning|$message|$title|$code"; return 5
+}
 proc ZEL_InfoDialog {message title kind} { puts "dialog=info|$message|$title|$kind"; return 6 }
 proc ZEL_FatalError {message title code} { puts "dialog=fatal|$message|$title|$code"; exit $code }
 set startScript [file join [file dirname [info script]] start.tcl]
@@ -186,8 +190,9 @@ TEST_F(Sdk, AskingForAnIncompatibleVersionIsRefused) {
   WriteFile(project / "CMakeLists.txt",
             "cmake_minimum_required(VERSION 3.18)\nproject(p CXX)\n"
             "find_package(VelorMisc 1.0 CONFIG REQUIRED)\n");
-  ProcessResult run = RunShell(CMAKE_COMMAND " -S " + ShellQuote(project.path()) + " -B " +
-                         ShellQuote(project / "build") + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix));
+  ProcessResult run =
+      RunShell(CMAKE_COMMAND " -S " + ShellQuote(project.path()) + " -B " +
+               ShellQuote(project / "build") + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix));
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("version: 0.0.0"), std::string::npos) << run.err;
 }
@@ -204,10 +209,12 @@ TEST_F(Sdk, ToolRunsHeadlessWithoutTk) {
 TEST_F(Sdk, ToolBuildsWithThePkgConfigLine) {
   std::string tool = *root / "read_doubles_pc";
   ProcessResult build = RunShell("PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
-                           " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
-                           " -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS
-                           " -o " + ShellQuote(tool) + " " SOURCE_DIR "/examples/read_doubles.cpp"
-                           " $(pkg-config --cflags --libs velor-misc) 2>&1");
+                                 " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
+                                 " -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS " -o " +
+                                 ShellQuote(tool) +
+                                 " " SOURCE_DIR
+                                 "/examples/read_doubles.cpp"
+                                 " $(pkg-config --cflags --libs velor-misc) 2>&1");
   ASSERT_EQ(build.status, 0) << build.out << build.err;
   EXPECT_EQ(build.out, "");
   ExpectToolReadsNumbers(tool);
@@ -220,7 +227,8 @@ TEST_F(Sdk, ToolBuildsWithThePkgConfigLine) {
 // word for word. The fatal report ends glimor with its code.
 TEST_F(Sdk, ExtensionInGlimorSharesItsState) {
   SKIP_WITHOUT_XVFB(TestDisplay());
-  ProcessResult run = RunInGlimor(ExtensionScript(Examples(), Probes(), "velordemo::fatal 9 {gone [now]}"));
+  ProcessResult run =
+      RunInGlimor(ExtensionScript(Examples(), Probes(), "velordemo::fatal 9 {gone [now]}"));
 
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 9) << run.err;
@@ -230,15 +238,18 @@ TEST_F(Sdk, ExtensionInGlimorSharesItsState) {
   EXPECT_EQ(Field(a, 2), Field(b, 2)) << "two message logs: " << a << " / " << b;
   EXPECT_EQ(a, b);
   std::string patchlevel = LineValue(run.out, "patchlevel");
-  EXPECT_EQ(patchlevel.rfind(Field(a, 3) + "." + Field(a, 4) + ".", 0), 0u) << a << " / " << patchlevel;
+  EXPECT_EQ(patchlevel.rfind(Field(a, 3) + "." + Field(a, 4) + ".", 0), 0u)
+      << a << " / " << patchlevel;
   EXPECT_EQ(Field(a, 5), "2") << a;
   EXPECT_EQ(LineValue(run.out, "log"), "first line|");
   EXPECT_EQ(LineValue(run.out, "dynamic"), "block of text");
   EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada \"L\" [x]!");
   EXPECT_EQ(LineValue(run.out, "warn"), "5");
   EXPECT_EQ(LineValue(run.out, "info"), "6");
-  EXPECT_NE(run.out.find("\ndialog=warning|a [b] $c \"q\" \\} {x}||0\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\ndialog=info|hello $world|Glimor Info|info\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\ndialog=warning|a [b] $c \"q\" \\} {x}||0\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\ndialog=info|hello $world|Glimor Info|info\n"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("\ndialog=fatal|gone [now]||9\n"), std::string::npos) << run.out;
   EXPECT_EQ(LineValue(run.out, "gcd"), "30 6") << "the probe's own function was replaced";
   EXPECT_EQ(LineValue(run.out, "version"), "0.0.0 0.0.0");
@@ -249,7 +260,8 @@ TEST_F(Sdk, ExtensionInGlimorSharesItsState) {
 // report exits with its code.
 TEST_F(Sdk, ExtensionInTclshUsesItsOwnState) {
   TempDir work;
-  WriteFile(work / "test.tcl", ExtensionScript(Examples(), Probes(), "velordemo::fatal 7 {gone}", false));
+  WriteFile(work / "test.tcl",
+            ExtensionScript(Examples(), Probes(), "velordemo::fatal 7 {gone}", false));
   ProcessResult run = RunTclsh(work / "test.tcl");
 
   EXPECT_TRUE(run.exited);
@@ -260,9 +272,12 @@ TEST_F(Sdk, ExtensionInTclshUsesItsOwnState) {
   EXPECT_EQ(LineValue(run.out, "log"), "");
   EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada \"L\" [x]!");
   EXPECT_EQ(LineValue(run.out, "warn"), "-1");
-  EXPECT_NE(run.err.find("Inside TkMessage; zelInterp=(nil), zelInterpNoTk=0\n"), std::string::npos);
-  EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("\nZEL_FatalError gone {} 7\n\nFATAL ERROR\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Inside TkMessage; zelInterp=(nil), zelInterpNoTk=0\n"),
+            std::string::npos);
+  EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\nZEL_FatalError gone {} 7\n\nFATAL ERROR\n"), std::string::npos)
+      << run.err;
   EXPECT_EQ(LineValue(run.out, "gcd"), "30 6");
 }
 
@@ -299,12 +314,15 @@ exit 0
   for (const char* name : {"probex", "probey"}) {
     std::string file = Probes() + "/" + name + "/lib" + name + ".so";
     EXPECT_EQ(LineValue(run.out, name),
-              "1 couldn't load file \"" + file + "\": its copy of the Velor support library is "
-              "private (linked with -Bsymbolic, --exclude-libs or a version script that hides "
-              "the library's symbols), so it would not share glimor's interpreter, message log "
-              "and reports; link it without those options") << run.out;
+              "1 couldn't load file \"" + file +
+                  "\": its copy of the Velor support library is "
+                  "private (linked with -Bsymbolic, --exclude-libs or a version script that hides "
+                  "the library's symbols), so it would not share glimor's interpreter, message log "
+                  "and reports; link it without those options")
+        << run.out;
     EXPECT_EQ(LineValue(run.out, std::string(name) + ".code"), "VELOR LOAD PRIVATE 0.0.0");
-    EXPECT_EQ(run.err.find(std::string("probe ") + name + " constructed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(std::string("probe ") + name + " constructed"), std::string::npos)
+        << run.err;
   }
   EXPECT_EQ(LineValue(run.out, "after"), "0.0.0");
 }
@@ -316,33 +334,43 @@ exit 0
 TEST_F(Sdk, ExtensionOfAnotherVersionIsRefusedInGlimor) {
   SKIP_WITHOUT_XVFB(TestDisplay());
   TempDir other;
-  WriteFile(other / "sdk/CMakeLists.txt",
-            "cmake_minimum_required(VERSION 3.18)\nproject(glimor VERSION 0.0.1 LANGUAGES C CXX)\n"
-            "set(CMAKE_CXX_STANDARD 17)\ninclude(GNUInstallDirs)\nfind_package(PkgConfig REQUIRED)\n"
-            "add_subdirectory(misc)\n");
-  ASSERT_EQ(RunShell("cp -r " SOURCE_DIR "/misc " SOURCE_DIR "/cmake " SOURCE_DIR "/examples " SOURCE_DIR
-               "/README.md " + ShellQuote(other / "sdk")).status, 0);
-  ProcessResult sdk = RunShell(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(other / "sdk") + " -B " +
-                         ShellQuote(other / "sdk-build") + " >/dev/null && " CMAKE_COMMAND " --build " +
-                         ShellQuote(other / "sdk-build") + " -j 4 >/dev/null && " CMAKE_COMMAND
-                         " --install " + ShellQuote(other / "sdk-build") + " --prefix " +
-                         ShellQuote(other / "prefix") + " >/dev/null");
+  WriteFile(
+      other / "sdk/CMakeLists.txt",
+      "cmake_minimum_required(VERSION 3.18)\nproject(glimor VERSION 0.0.1 LANGUAGES C CXX)\n"
+      "set(CMAKE_CXX_STANDARD 17)\ninclude(GNUInstallDirs)\nfind_package(PkgConfig REQUIRED)\n"
+      "add_subdirectory(misc)\n");
+  ASSERT_EQ(RunShell("cp -r " SOURCE_DIR "/misc " SOURCE_DIR "/cmake " SOURCE_DIR
+                     "/examples " SOURCE_DIR "/README.md " +
+                     ShellQuote(other / "sdk"))
+                .status,
+            0);
+  ProcessResult sdk = RunShell(
+      CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(other / "sdk") + " -B " +
+      ShellQuote(other / "sdk-build") + " >/dev/null && " CMAKE_COMMAND " --build " +
+      ShellQuote(other / "sdk-build") + " -j 4 >/dev/null && " CMAKE_COMMAND " --install " +
+      ShellQuote(other / "sdk-build") + " --prefix " + ShellQuote(other / "prefix") +
+      " >/dev/null");
   ASSERT_EQ(sdk.status, 0) << sdk.out << sdk.err;
   std::string log = BuildConsumer(SOURCE_DIR "/tests/sdk", other / "probes", other / "prefix");
   ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
 
   std::string file = other / "probes/probea/libprobea.so";
-  ProcessResult run = RunInGlimor("puts \"refused=[catch {load {" + file + "} Probea} message] $message\"\n"
+  ProcessResult run = RunInGlimor("puts \"refused=[catch {load {" + file +
+                                  "} Probea} message] $message\"\n"
                                   "puts \"code=$::errorCode\"\n"
                                   "puts \"commands=[info commands probea::*]\"\n"
-                                  "lappend auto_path {" + Probes() + "}\n"
+                                  "lappend auto_path {" +
+                                  Probes() +
+                                  "}\n"
                                   "puts \"after=[package require probea]\"\nexit 0\n");
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(LineValue(run.out, "refused"),
-            "1 couldn't load file \"" + file + "\": it was built with version 0.0.1 of the Velor "
-            "support library, and this glimor carries version 0.0.0; rebuild it with the "
-            "support library 0.0.0") << run.out;
+            "1 couldn't load file \"" + file +
+                "\": it was built with version 0.0.1 of the Velor "
+                "support library, and this glimor carries version 0.0.0; rebuild it with the "
+                "support library 0.0.0")
+      << run.out;
   EXPECT_EQ(LineValue(run.out, "code"), "VELOR LOAD VERSION 0.0.1");
   EXPECT_EQ(LineValue(run.out, "commands"), "");
   EXPECT_EQ(LineValue(run.out, "after"), "0.0.0");
@@ -355,11 +383,14 @@ TEST_F(Sdk, ExtensionOfAnotherVersionIsRefusedInGlimor) {
 // given, which the index states once.
 TEST_F(Sdk, PackageIndexLoadsTheModuleThatProvidesTheVersion) {
   std::string index = ReadFile(Probes() + "/probec/pkgIndex.tcl");
-  EXPECT_EQ(index, "# Tcl package index of the Velor extension MyExt.\n"
-                   "package ifneeded MyExt 2.5 [list load [file join $dir libprobec.so] Myext]\n");
+  EXPECT_EQ(index,
+            "# Tcl package index of the Velor extension MyExt.\n"
+            "package ifneeded MyExt 2.5 [list load [file join $dir libprobec.so] Myext]\n");
   TempDir work;
-  WriteFile(work / "test.tcl", "lappend auto_path {" + Probes() + "}\n"
-            "puts \"version=[package require MyExt]\"\nputs \"gcd=[MyExt::gcd 4 6]\"\n");
+  WriteFile(work / "test.tcl",
+            "lappend auto_path {" + Probes() +
+                "}\n"
+                "puts \"version=[package require MyExt]\"\nputs \"gcd=[MyExt::gcd 4 6]\"\n");
   ProcessResult run = RunTclsh(work / "test.tcl");
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(LineValue(run.out, "version"), "2.5") << run.err;
@@ -370,12 +401,17 @@ TEST_F(Sdk, PackageIndexLoadsTheModuleThatProvidesTheVersion) {
 // with the export macro) unloads and loads again, in tclsh and in glimor.
 TEST_F(Sdk, ExtensionUnloadsAndLoadsAgain) {
   std::string file = Examples() + "/velordemo/libvelordemo.so";
-  std::string script = "foreach round {1 2} {\n"
-                       "  load {" + file + "} Velordemo\n"
-                       "  puts \"greeting$round=[velordemo::greeting Ada]\"\n"
-                       "  unload {" + file + "}\n"
-                       "  puts \"left$round=[info commands velordemo::*]\"\n"
-                       "}\nexit 0\n";
+  std::string script =
+      "foreach round {1 2} {\n"
+      "  load {" +
+      file +
+      "} Velordemo\n"
+      "  puts \"greeting$round=[velordemo::greeting Ada]\"\n"
+      "  unload {" +
+      file +
+      "}\n"
+      "  puts \"left$round=[info commands velordemo::*]\"\n"
+      "}\nexit 0\n";
   std::vector<ProcessResult> runs;
   TempDir work;
   WriteFile(work / "test.tcl", script);
@@ -394,20 +430,26 @@ TEST_F(Sdk, ExtensionUnloadsAndLoadsAgain) {
 // statically and exports none of its symbols (two Tcl libraries in one
 // process would abort at once); they link no libtcl of their own.
 TEST_F(Sdk, ExtensionRunsInAStaticallyLinkedTclsh) {
-  EXPECT_EQ(LinkedLibraries(Examples() + "/velordemo/libvelordemo.so").find("libtcl"), std::string::npos);
+  EXPECT_EQ(LinkedLibraries(Examples() + "/velordemo/libvelordemo.so").find("libtcl"),
+            std::string::npos);
   std::string tclsh = *root / "static_tclsh";
-  ProcessResult build = RunShell(SDK_CXX " -o " + ShellQuote(tclsh) + " " SOURCE_DIR "/tests/support/target_tclsh.cpp "
-                           "-I/usr/include/tcl8.6 " TCL_STATIC_LIBRARY " -lz -lm -ldl -lpthread 2>&1");
+  ProcessResult build =
+      RunShell(SDK_CXX " -o " + ShellQuote(tclsh) +
+               " " SOURCE_DIR
+               "/tests/support/target_tclsh.cpp "
+               "-I/usr/include/tcl8.6 " TCL_STATIC_LIBRARY " -lz -lm -ldl -lpthread 2>&1");
   ASSERT_EQ(build.status, 0) << build.out;
   EXPECT_EQ(LinkedLibraries(tclsh).find("libtcl"), std::string::npos);
   TempDir work;
-  WriteFile(work / "test.tcl", ExtensionScript(Examples(), Probes(), "velordemo::fatal 7 {gone}", false));
+  WriteFile(work / "test.tcl",
+            ExtensionScript(Examples(), Probes(), "velordemo::fatal 7 {gone}", false));
   ProcessResult run = RunTclsh(work / "test.tcl", tclsh);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 7) << run.out << run.err;
   EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada \"L\" [x]!") << run.err;
   EXPECT_EQ(LineValue(run.out, "gcd"), "30 6");
-  EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nZEL_NonFatalError {a [b] $c \"q\" \\} {x}} {} 0\n"), std::string::npos)
+      << run.err;
 }
 
 // A module that calls a function nobody defines is a link error, not a
@@ -415,9 +457,10 @@ TEST_F(Sdk, ExtensionRunsInAStaticallyLinkedTclsh) {
 TEST_F(Sdk, UndefinedSymbolFailsAtLinkTime) {
   TempDir project;
   WriteFile(project / "CMakeLists.txt", ExtensionProject("broken"));
-  WriteFile(project / "broken.cpp",
-            "#include \"misc/misc.h\"\nint NobodyDefinesThis();\n"
-            "VELOR_EXTENSION_EXPORT int Broken_Init(Tcl_Interp*) { return NobodyDefinesThis(); }\n");
+  WriteFile(
+      project / "broken.cpp",
+      "#include \"misc/misc.h\"\nint NobodyDefinesThis();\n"
+      "VELOR_EXTENSION_EXPORT int Broken_Init(Tcl_Interp*) { return NobodyDefinesThis(); }\n");
   std::string log = BuildConsumer(project.path(), project / "build", prefix);
   EXPECT_EQ(log.rfind("FAILED", 0), 0u) << log;
   EXPECT_NE(log.find("NobodyDefinesThis"), std::string::npos) << log;
@@ -429,10 +472,13 @@ TEST_F(Sdk, UndefinedSymbolFailsAtLinkTime) {
 // reporter gets 0, and a fatal report still ends glimor.
 TEST_F(Sdk, ReportsReachStandardErrorWithoutDialogProcedures) {
   SKIP_WITHOUT_XVFB(TestDisplay());
-  ProcessResult run = RunInGlimor("rename ZEL_NonFatalError {}\nrename ZEL_InfoDialog {}\n"
-                                  "rename ZEL_FatalError {}\nlappend auto_path {" + Examples() +
-                                  "} {" + Probes() + "}\npackage require velordemo\n"
-                                  "package require probea\n" + R"tcl(
+  ProcessResult run = RunInGlimor(
+      "rename ZEL_NonFatalError {}\nrename ZEL_InfoDialog {}\n"
+      "rename ZEL_FatalError {}\nlappend auto_path {" +
+      Examples() + "} {" + Probes() +
+      "}\npackage require velordemo\n"
+      "package require probea\n" +
+      R"tcl(
 puts "warn=[velordemo::warn {lost [warning]}]"
 puts "info=[velordemo::info {lost info}]"
 puts "log=[string map {"\n" |} [probea::log]]"
@@ -443,10 +489,12 @@ velordemo::fatal 9 {lost fatal}
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(LineValue(run.out, "warn"), "0");
   EXPECT_EQ(LineValue(run.out, "info"), "0");
-  EXPECT_EQ(LineValue(run.out, "log"),
-            "ZEL_NonFatalError {lost [warning]} {} 0|ZEL_InfoDialog {lost info} {Glimor Info} info|");
+  EXPECT_EQ(
+      LineValue(run.out, "log"),
+      "ZEL_NonFatalError {lost [warning]} {} 0|ZEL_InfoDialog {lost info} {Glimor Info} info|");
   for (const char* text : {"lost [warning]", "lost info", "lost fatal"}) {
-    EXPECT_NE(run.err.find("<-\n" + std::string(text) + "\n"), std::string::npos) << text << "\n" << run.err;
+    EXPECT_NE(run.err.find("<-\n" + std::string(text) + "\n"), std::string::npos) << text << "\n"
+                                                                                  << run.err;
   }
 }
 
@@ -459,8 +507,8 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   ProcessResult nm = RunShell(NM " -D --defined-only " GLIMOR_BINARY " | awk '{print $3}'");
   ASSERT_EQ(nm.status, 0) << nm.err;
   std::istringstream names(nm.out);
-  const std::string versioned = "_ZN5velor4misc" + std::to_string(std::strlen(VELOR_MISC_ABI)) +
-                                VELOR_MISC_ABI;
+  const std::string versioned =
+      "_ZN5velor4misc" + std::to_string(std::strlen(VELOR_MISC_ABI)) + VELOR_MISC_ABI;
   const std::string versionedConst = "_ZNK5velor4misc" + versioned.substr(14);
   std::vector<std::string> plain;
   int count = 0;
@@ -491,43 +539,49 @@ TEST(Package, DeveloperPackageBuildsTheExamples) {
   std::string glimor = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
   ASSERT_FALSE(dev.empty() || glimor.empty()) << "tools/package.sh made no packages";
   std::string arch = ShellOutput("dpkg-deb -f " + dev + " Architecture");
-  std::string multiarch = ShellOutput("dpkg-architecture -a" + arch + " -qDEB_HOST_MULTIARCH 2>/dev/null");
+  std::string multiarch =
+      ShellOutput("dpkg-architecture -a" + arch + " -qDEB_HOST_MULTIARCH 2>/dev/null");
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + glimor + " Architecture"), arch);
   std::string contents = RunShell("dpkg-deb -c " + dev + " | awk '{print $6}'").out;
   std::string lib = "./usr/lib/" + multiarch;
-  std::vector<std::string> files = {"./usr/include/velor/misc/misc.h",
-                                    "./usr/include/velor/misc/text_string.h",
-                                    lib + "/libvelormisc.a",
-                                    lib + "/cmake/VelorMisc/VelorMiscConfig.cmake",
-                                    lib + "/cmake/VelorMisc/VelorMiscConfigVersion.cmake",
-                                    lib + "/libvelormisc_stubs.a",
-                                    lib + "/pkgconfig/velor-misc.pc",
-                                    "./usr/share/doc/libvelormisc-dev/README.md",
-                                    "./usr/share/doc/libvelormisc-dev/html/index.html",
-                                    "./usr/share/doc/libvelormisc-dev/html/classvelor_1_1misc_1_1String.html",
-                                    "./usr/share/doc/libvelormisc-dev/examples/CMakeLists.txt",
-                                    "./usr/share/doc/libvelormisc-dev/examples/velordemo.cpp",
-                                    "./usr/share/doc/libvelormisc-dev/examples/library/velordemo.tcl"};
+  std::vector<std::string> files = {
+      "./usr/include/velor/misc/misc.h",
+      "./usr/include/velor/misc/text_string.h",
+      lib + "/libvelormisc.a",
+      lib + "/cmake/VelorMisc/VelorMiscConfig.cmake",
+      lib + "/cmake/VelorMisc/VelorMiscConfigVersion.cmake",
+      lib + "/libvelormisc_stubs.a",
+      lib + "/pkgconfig/velor-misc.pc",
+      "./usr/share/doc/libvelormisc-dev/README.md",
+      "./usr/share/doc/libvelormisc-dev/html/index.html",
+      "./usr/share/doc/libvelormisc-dev/html/classvelor_1_1misc_1_1String.html",
+      "./usr/share/doc/libvelormisc-dev/examples/CMakeLists.txt",
+      "./usr/share/doc/libvelormisc-dev/examples/velordemo.cpp",
+      "./usr/share/doc/libvelormisc-dev/examples/library/velordemo.tcl"};
   for (const std::string& path : files) {
-    EXPECT_NE(contents.find(path + "\n"), std::string::npos) << path << " missing from\n" << contents;
+    EXPECT_NE(contents.find(path + "\n"), std::string::npos) << path << " missing from\n"
+                                                             << contents;
   }
   EXPECT_EQ(contents.find("internal"), std::string::npos) << contents;
   EXPECT_EQ(RunShell("dpkg-deb -c " + glimor).out.find("/usr/include"), std::string::npos);
   EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),
-            ShellOutput("dpkg-deb -f " + glimor + " Package") + " (= " +
-                ShellOutput("dpkg-deb -f " + glimor + " Version") + ")");
+            ShellOutput("dpkg-deb -f " + glimor + " Package") +
+                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + ")");
 
   TempDir root;
   ASSERT_EQ(RunShell("dpkg-deb -x " + dev + " " + ShellQuote(root.path())).status, 0);
   ASSERT_EQ(RunShell("dpkg-deb -x " + glimor + " " + ShellQuote(root.path())).status, 0);
-  EXPECT_TRUE(IsTargetProgram(root / "usr/bin/glimor")) << "glimor is not built for this build's target";
+  EXPECT_TRUE(IsTargetProgram(root / "usr/bin/glimor"))
+      << "glimor is not built for this build's target";
   std::string objects = RunShell("cd " + ShellQuote(root / ("usr/lib/" + multiarch)) +
-                           " && ar x libvelormisc.a text_string.cpp.o && echo ok").out;
+                                 " && ar x libvelormisc.a text_string.cpp.o && echo ok")
+                            .out;
   EXPECT_EQ(objects, "ok\n");
   EXPECT_TRUE(IsTargetProgram(root / ("usr/lib/" + multiarch + "/text_string.cpp.o")))
       << "the library is not built for this build's target";
-  std::string log = BuildConsumer(root / "usr/share/doc/libvelormisc-dev/examples", root / "examples", root / "usr");
+  std::string log = BuildConsumer(root / "usr/share/doc/libvelormisc-dev/examples",
+                                  root / "examples", root / "usr");
   ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
   ExpectToolReadsNumbers(root / "examples/read_doubles");
 }

@@ -13,11 +13,14 @@
 TEST(CreateStandaloneInterp, MakesOneInterpreterDeletedAtExit) {
   ChildResult child = RunInChild([] {
     // Registered first, so it runs last: after the interpreter's clean-up.
-    std::atexit([] { std::fprintf(stderr, "at exit: %s %d\n", zelInterp ? "set" : "none", zelInterpNoTk); });
+    std::atexit([] {
+      std::fprintf(stderr, "at exit: %s %d\n", zelInterp ? "set" : "none", zelInterpNoTk);
+    });
     char argv0[] = TEST_BINARY;
     CreateStandaloneInterp(argv0);
     Tcl_Interp* first = zelInterp;
-    Tcl_CallWhenDeleted(first, [](ClientData, Tcl_Interp*) { std::fprintf(stderr, "deleted\n"); }, nullptr);
+    Tcl_CallWhenDeleted(
+        first, [](ClientData, Tcl_Interp*) { std::fprintf(stderr, "deleted\n"); }, nullptr);
     CreateStandaloneInterp(argv0);
     std::fprintf(stderr, "same %d flag %d\n", zelInterp == first, zelInterpNoTk);
     Tcl_Eval(zelInterp,
@@ -72,7 +75,8 @@ TEST(CreateStandaloneInterp, ZelAllocBlocksCanBeReleasedByTheInterpreter) {
   });
   EXPECT_TRUE(child.exited) << child.err;
   EXPECT_EQ(child.status, 0) << child.err;
-  EXPECT_NE(child.err.find("version " TCL_VERSION " kind 2\nreleased\n"), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("version " TCL_VERSION " kind 2\nreleased\n"), std::string::npos)
+      << child.err;
 }
 
 TEST(CreateStandaloneInterp, KeepsAVersionRecordAlreadyFilled) {

@@ -87,8 +87,10 @@ TEST_F(Startup, FailedSearchListsDirectoriesAndBothErrorsInOrder) {
   EXPECT_TRUE(run.exited && run.status == 1) << run.status;
   EXPECT_TRUE(run.shown && run.aliveWhileShown);
   std::string lines = env.path() + "\n" + (prefix / "library") + "\n" + SystemLibraryParent();
-  std::string first = InitScript(env.path()) + ":\n\tfirst broken\n\nfirst broken\n    while executing\n";
-  std::string second = InitScript(prefix / "library") + ":\n\tsecond broken\n\nsecond broken\n    while executing\n";
+  std::string first =
+      InitScript(env.path()) + ":\n\tfirst broken\n\nfirst broken\n    while executing\n";
+  std::string second =
+      InitScript(prefix / "library") + ":\n\tsecond broken\n\nsecond broken\n    while executing\n";
   ASSERT_EQ(run.err.substr(0, SearchFailure(lines, "").size()), SearchFailure(lines, ""));
   std::string details = run.err.substr(SearchFailure(lines, "").size());
   EXPECT_EQ(details.find(first), 0u) << details;
@@ -204,8 +206,7 @@ proc _ZEL_StartGui {} {
 }
 
 TEST_F(Startup, StandardInputIsNeverEvaluated) {
-  WriteLibrary(prefix / "library",
-               "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
+  WriteLibrary(prefix / "library", "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
   GlimorLaunch launch = Launch();
   launch.input = "exit 7\n";
 
@@ -223,7 +224,8 @@ TEST_F(Startup, MissingStartGuiIsAnInterfaceError) {
 
   EXPECT_TRUE(run.exited && run.status == 1);
   EXPECT_TRUE(run.shown && run.aliveWhileShown);
-  EXPECT_EQ(run.err, "Unable to create user interface:\n\ninvalid command name \"_ZEL_StartGui\"\n");
+  EXPECT_EQ(run.err,
+            "Unable to create user interface:\n\ninvalid command name \"_ZEL_StartGui\"\n");
 }
 
 // The panic's format is fixed: conversions in the result text are shown

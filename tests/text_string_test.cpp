@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 }  // namespace
 
@@ -189,11 +191,11 @@ TEST(Compare, UnsignedBytesAndPrefixes) {
     const char* b;
     int expected;
   } cases[] = {
-      {"abc", "abc", 0}, {"ab", "abc", -1},   {"abc", "ab", 1},
-      {"", "", 0},       {"\xE9", "z", 1},     {"a\xE9", "az", 1},
-      {"z", "\xE9", -1}, {"abd", "abc", 1},
+      {"abc", "abc", 0}, {"ab", "abc", -1},  {"abc", "ab", 1},  {"", "", 0},
+      {"\xE9", "z", 1},  {"a\xE9", "az", 1}, {"z", "\xE9", -1}, {"abd", "abc", 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(Compare(String(c.a), String(c.b)), c.expected) << c.a << " / " << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(Compare(String(c.a), String(c.b)), c.expected) << c.a << " / " << c.b;
 }
 
 TEST(SpanOf, LeadingRunOfSetCharacters) {
@@ -229,7 +231,8 @@ TEST(StringDifferential, RandomOperationSequencesMatchModel) {
       const char* before = s.Text();
       int op = static_cast<int>(source.random() % StringOps::kCount);
       ops.Apply(op, source);
-      ASSERT_EQ(Bytes(s), model.text()) << "sequence " << sequence << " step " << step << " op " << op;
+      ASSERT_EQ(Bytes(s), model.text())
+          << "sequence " << sequence << " step " << step << " op " << op;
       if (model.reused()) {
         ASSERT_EQ(s.Text(), before) << "buffer moved although the text fit; op " << op;
       }

@@ -27,7 +27,7 @@ TEST(ZelAlloc, AllocatorFollowsTheVersionRecord) {
     InterpVersion version;
     bool runtimeHeap;
   } cases[] = {
-      {{0, 0, 0, 0}, true},  {{7, 4, 2, 9}, true},  {{7, 5, 2, 0}, true}, {{7, 5, 1, 9}, true},
+      {{0, 0, 0, 0}, true},  {{7, 4, 2, 9}, true},  {{7, 5, 2, 0}, true},  {{7, 5, 1, 9}, true},
       {{7, 5, 2, 1}, false}, {{7, 6, 2, 0}, false}, {{8, 0, 2, 2}, false}, {{8, 6, 2, 13}, false},
   };
   for (const Case& c : cases) {
@@ -35,9 +35,11 @@ TEST(ZelAlloc, AllocatorFollowsTheVersionRecord) {
     int mallocBefore = mallocCalls, freeBefore = freeCalls;
     void* block = ZelAlloc(100);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(mallocCalls - mallocBefore, c.runtimeHeap ? 1 : 0) << c.version.major << "." << c.version.minor;
+    EXPECT_EQ(mallocCalls - mallocBefore, c.runtimeHeap ? 1 : 0)
+        << c.version.major << "." << c.version.minor;
     ZelFree(block);
-    EXPECT_EQ(freeCalls - freeBefore, c.runtimeHeap ? 1 : 0) << c.version.major << "." << c.version.minor;
+    EXPECT_EQ(freeCalls - freeBefore, c.runtimeHeap ? 1 : 0)
+        << c.version.major << "." << c.version.minor;
   }
   zelInterpVersion = InterpVersion{0, 0, 0, 0};
 }

@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
   gfortran valgrind clang
-  desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen
+  desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
 )
 foreign=()
 if [ "${1:-}" = "--arm64" ]; then

@@ -47,8 +47,8 @@ struct ByteVector {
 template <int kItemSize, size_t kWidth, size_t... kIndex>
 typename ByteVector<kWidth>::Type ReverseItems(typename ByteVector<kWidth>::Type v,
                                                std::index_sequence<kIndex...>) {
-  return __builtin_shufflevector(v, v, (kIndex - kIndex % kItemSize +
-                                        (kItemSize - 1 - kIndex % kItemSize))...);
+  return __builtin_shufflevector(
+      v, v, (kIndex - kIndex % kItemSize + (kItemSize - 1 - kIndex % kItemSize))...);
 }
 
 template <size_t kWidth>

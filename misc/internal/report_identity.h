@@ -2,8 +2,8 @@
 // (internal): the method text and line number that each report names.
 #pragma once
 
-#include "misc/version.h"
 #include "misc/class_info.h"
+#include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
 namespace internal {

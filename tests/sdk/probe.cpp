@@ -30,8 +30,8 @@ __attribute__((constructor)) void Announce() {
 int State(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
   char address[Zel_AsciiPtr::ascii_string_width];
   Zel_AsciiPtr::PtrToAscii(&MessageLog(), address);
-  Tcl_Obj* words[] = {Tcl_NewIntObj(zelInterp == interp), Tcl_NewIntObj(zelInterpNoTk),
-                      Tcl_NewStringObj(address, -1),     Tcl_NewIntObj(zelInterpVersion.major),
+  Tcl_Obj* words[] = {Tcl_NewIntObj(zelInterp == interp),    Tcl_NewIntObj(zelInterpNoTk),
+                      Tcl_NewStringObj(address, -1),         Tcl_NewIntObj(zelInterpVersion.major),
                       Tcl_NewIntObj(zelInterpVersion.minor), Tcl_NewIntObj(zelInterpVersion.kind),
                       Tcl_NewIntObj(zelInterpVersion.serial)};
   Tcl_SetObjResult(interp, Tcl_NewListObj(7, words));
@@ -73,7 +73,8 @@ int Gcd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 int Version(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-  Tcl_Obj* words[] = {Tcl_NewStringObj(VELOR_MISC_VERSION, -1), Tcl_NewStringObj(LibraryVersion(), -1)};
+  Tcl_Obj* words[] = {Tcl_NewStringObj(VELOR_MISC_VERSION, -1),
+                      Tcl_NewStringObj(LibraryVersion(), -1)};
   Tcl_SetObjResult(interp, Tcl_NewListObj(2, words));
   return TCL_OK;
 }

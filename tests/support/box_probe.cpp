@@ -17,9 +17,7 @@ void BoxTest::SetUp() {
   launch.env["VELOR_LIBRARY"] = library.path();
 }
 
-void Sleep(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 bool WaitForEnd(pid_t pid, double timeoutSeconds) {
   for (int i = 0; i < timeoutSeconds * 20 && StillRunning(pid); ++i) Sleep(0.05);
@@ -36,7 +34,8 @@ namespace {
 std::vector<std::string> ShellLines(const std::string& command) {
   std::vector<std::string> lines;
   std::string text = ShellText(command);
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     lines.push_back(text.substr(start, end - start));
   }
   return lines;
@@ -118,15 +117,18 @@ void DragAcross(const std::string& display, const ChildWindow& window) {
 }
 
 void ClickOk(const std::string& display, const std::string& box) {
-  int width = WindowGeometry(display, box, "WIDTH"), height = WindowGeometry(display, box, "HEIGHT");
+  int width = WindowGeometry(display, box, "WIDTH"),
+      height = WindowGeometry(display, box, "HEIGHT");
   Xdotool(display, "mousemove --window " + box + " " + std::to_string(width / 2) + " " +
                        std::to_string(height - 24) + " click 1");
 }
 
 long CountPixels(const std::string& path, const std::string& colour) {
   // The histogram has one line per colour: "   1234: (205,0,0) #CD0000 srgb(205,0,0)".
-  std::string count = ShellOutput("convert '" + path + "' -format %c histogram:info:- 2>/dev/null"
-                                  " | grep -i ' " + colour + " ' | sed 's/:.*//'");
+  std::string count = ShellOutput("convert '" + path +
+                                  "' -format %c histogram:info:- 2>/dev/null"
+                                  " | grep -i ' " +
+                                  colour + " ' | sed 's/:.*//'");
   if (count.empty()) return ShellOutput("test -s '" + path + "' && echo ok") == "ok" ? 0 : -1;
   return std::stol(count);
 }

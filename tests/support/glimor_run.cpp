@@ -40,8 +40,7 @@ bool StillRunning(pid_t pid) {
   return info.si_pid == 0;
 }
 
-MainWindowAnswers StartAndAsk(const std::string& binary,
-                              const std::vector<std::string>& commands) {
+MainWindowAnswers StartAndAsk(const std::string& binary, const std::vector<std::string>& commands) {
   MainWindowAnswers result;
   GlimorLaunch launch;
   launch.binary = binary;

@@ -44,15 +44,14 @@ bool StillRunning(pid_t pid);
 GlimorOutcome RunGlimor(const GlimorLaunch& launch);
 
 struct MainWindowAnswers {
-  bool window = false;                // the "Glimor" window appeared
-  std::vector<std::string> answers;   // one per command, in order
+  bool window = false;               // the "Glimor" window appeared
+  std::vector<std::string> answers;  // one per command, in order
   ProcessResult run;
 };
 
 // Starts the installed or built binary with no VELOR_LIBRARY, waits for its
 // main window, evaluates each command in it (Tk's send), then quits it.
-MainWindowAnswers StartAndAsk(const std::string& binary,
-                              const std::vector<std::string>& commands);
+MainWindowAnswers StartAndAsk(const std::string& binary, const std::vector<std::string>& commands);
 
 // The directory above the system Tcl library, the search's last candidate.
 std::string SystemLibraryParent();

@@ -1,8 +1,8 @@
 // Child processes with captured output and a time limit.
 #include "tests/support/process.h"
 
-#include <fcntl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -132,7 +132,8 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       result.maxRssKiB = usage.ru_maxrss;
     }
     if (!reaped && !helperDone) helperDone = !options.whileRunning(pid);
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (elapsed > options.timeoutSeconds) {
       kill(-pid, SIGKILL);
       if (!reaped) waitpid(pid, &waitStatus, 0);

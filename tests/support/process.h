@@ -9,10 +9,10 @@
 #include <vector>
 
 struct ProcessResult {
-  bool exited = false;      // ended by itself (not killed at the time limit)
-  int status = -1;          // exit status when exited, else the signal
+  bool exited = false;  // ended by itself (not killed at the time limit)
+  int status = -1;      // exit status when exited, else the signal
   bool timedOut = false;
-  long maxRssKiB = 0;       // the child's peak resident memory
+  long maxRssKiB = 0;  // the child's peak resident memory
   std::string out;
   std::string err;
 };
@@ -20,8 +20,8 @@ struct ProcessResult {
 struct ProcessOptions {
   std::vector<std::string> argv;
   std::map<std::string, std::string> env;  // the child's whole environment
-  std::string cwd;                          // empty: the test's own
-  std::string input;                        // written to standard input
+  std::string cwd;                         // empty: the test's own
+  std::string input;                       // written to standard input
   double timeoutSeconds = 20;
   // Called about every 50 ms while the child runs, with its pid; returns
   // false once it has done its work, so it is not called again.

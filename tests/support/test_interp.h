@@ -78,6 +78,8 @@ class SharedInterp : public ::testing::Test {
 // Makes `info patchlevel` in the interpreter report the given text (a word
 // of a Tcl command: a braced text or a bare one).
 inline void FakePatchLevel(const TestInterp& interp, const std::string& level) {
-  interp.Eval("rename ::tcl::info::patchlevel ::real_patchlevel; proc "
-              "::tcl::info::patchlevel {} {return " + level + "}");
+  interp.Eval(
+      "rename ::tcl::info::patchlevel ::real_patchlevel; proc "
+      "::tcl::info::patchlevel {} {return " +
+      level + "}");
 }

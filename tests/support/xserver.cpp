@@ -19,8 +19,8 @@ XServer::XServer(const std::vector<std::string>& options) {
   int ends[2];
   if (pipe(ends) != 0) return;
   std::string fd = std::to_string(ends[1]);
-  std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                    "-nolisten", "tcp"};
+  std::vector<std::string> words = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                    "0",    "1280x1024x24", "-nolisten", "tcp"};
   words.insert(words.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -85,13 +85,11 @@ int WindowGeometry(const std::string& display, const std::string& window, const 
 
 std::string WaitForWindow(const std::string& display, const std::string& title,
                           double timeoutSeconds) {
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::duration<double>(timeoutSeconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   // xdotool takes a regular expression; the titles looked for have no
   // special characters, so anchoring them is enough.
-  std::string command = "DISPLAY=" + display +
-                        " xdotool search --onlyvisible --name '^" + title +
-                        "$' 2>/dev/null";
+  std::string command =
+      "DISPLAY=" + display + " xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
   for (;;) {
     std::string id = ShellOutput(command);
     if (!id.empty()) return id;
@@ -100,8 +98,7 @@ std::string WaitForWindow(const std::string& display, const std::string& title,
   }
 }
 
-void PressKey(const std::string& display, const std::string& key,
-              const std::string& window) {
+void PressKey(const std::string& display, const std::string& key, const std::string& window) {
   std::string command = "DISPLAY=" + display + " xdotool ";
   if (!window.empty()) command += "windowfocus --sync " + window + " ";
   command += "key " + key + " 2>/dev/null";
@@ -124,8 +121,8 @@ bool CloseWindow(const std::string& display, const std::string& window) {
 }
 
 bool SaveScreenshot(const std::string& display, const std::string& path) {
-  std::string command = "DISPLAY=" + display + " import -window root " + ShellQuote(path) +
-                        " 2>/dev/null";
+  std::string command =
+      "DISPLAY=" + display + " import -window root " + ShellQuote(path) + " 2>/dev/null";
   int status = -1;
   ShellText(command, &status);
   return status == 0;
@@ -135,7 +132,8 @@ namespace {
 
 // Runs a withdrawn wish on the display with the script; returns its output.
 std::string RunWish(const std::string& display, const std::string& script,
-                    const std::map<std::string, std::string>& variables, double timeoutSeconds = 20) {
+                    const std::map<std::string, std::string>& variables,
+                    double timeoutSeconds = 20) {
   ProcessOptions options;
   options.argv = {"/usr/bin/wish8.6"};
   options.env = BaseEnvironment();
@@ -171,13 +169,13 @@ std::string AskGlimor(const std::string& display, const std::string& command) {
 // it is killed at the time limit (a waiting send services no timers).
 std::string SendAndWait(const std::string& display, const std::string& app,
                         const std::string& command, double timeoutSeconds, double* seconds) {
-  std::string output = RunWish(
-      display,
-      "set start [clock milliseconds]\n"
-      "if {[catch {send $env(GLIMOR_TEST_APP) $env(GLIMOR_TEST_COMMAND)} result]} "
-      "{set result \"ERROR: $result\"}\n"
-      "puts [expr {([clock milliseconds] - $start) / 1000.0}]\nputs -nonewline $result",
-      {{"GLIMOR_TEST_APP", app}, {"GLIMOR_TEST_COMMAND", command}}, timeoutSeconds);
+  std::string output =
+      RunWish(display,
+              "set start [clock milliseconds]\n"
+              "if {[catch {send $env(GLIMOR_TEST_APP) $env(GLIMOR_TEST_COMMAND)} result]} "
+              "{set result \"ERROR: $result\"}\n"
+              "puts [expr {([clock milliseconds] - $start) / 1000.0}]\nputs -nonewline $result",
+              {{"GLIMOR_TEST_APP", app}, {"GLIMOR_TEST_COMMAND", command}}, timeoutSeconds);
   size_t newline = output.find('\n');
   *seconds = newline == std::string::npos ? -1 : std::stod(output.substr(0, newline));
   return newline == std::string::npos ? "ERROR: no answer within the time limit"

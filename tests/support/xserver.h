@@ -34,8 +34,8 @@ const std::string& TestDisplay();
 
 // Skips the current test (GoogleTest's GTEST_SKIP, so from a test body or
 // SetUp) when the display's name is empty: Xvfb could not be started.
-#define SKIP_WITHOUT_XVFB(display)                                     \
-  do {                                                                 \
+#define SKIP_WITHOUT_XVFB(display)                                      \
+  do {                                                                  \
     if ((display).empty()) GTEST_SKIP() << "Xvfb could not be started"; \
   } while (false)
 
@@ -53,8 +53,7 @@ std::string WaitForWindow(const std::string& display, const std::string& title,
 
 // Sends a key (xdotool syntax, such as "Return") to the focused window, or
 // first gives the keyboard focus to the window with the X id when one is given.
-void PressKey(const std::string& display, const std::string& key,
-              const std::string& window = "");
+void PressKey(const std::string& display, const std::string& key, const std::string& window = "");
 
 // Evaluates the Tcl command in the running Tk application named velor on the
 // display (Tk's send, from a wish started for it) and returns its result,
