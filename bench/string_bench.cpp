@@ -183,20 +183,13 @@ void Warnings(benchmark::State& state, bool ideal) {
 
 void BM_StandaloneWarnings(benchmark::State& state) { Warnings(state, false); }
 void BM_IdealWarnings(benchmark::State& state) { Warnings(state, true); }
-BENCHMARK(BM_StandaloneWarnings)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdealWarnings)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Both runs of a size are timed alike, once each, by the time they report.
+void WarningSizes(benchmark::internal::Benchmark* run) {
+  run->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime();
+  run->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_StandaloneWarnings)->Apply(WarningSizes);
+BENCHMARK(BM_IdealWarnings)->Apply(WarningSizes);
 
 }  // namespace
 

@@ -101,11 +101,11 @@ void WithdrawToplevels(Tcl_Interp* interp, const char* path) {
 // holds: the box shares the display with it and would get no input.
 void ReleaseGrabs(Tcl_Interp* interp) {
   if (CallTk(application.grab, interp, {"grab", "current"}) != TCL_OK) return;
+  Tk_Window mainWindow = Tk_MainWindow(interp);  // there: the call above needed it
   ForEachResultElement(interp, [&](Tcl_Obj* name) {
-    Tk_Window mainWindow = Tk_MainWindow(interp);
-    Tk_Window window =
-        mainWindow ? Tk_NameToWindow(interp, Tcl_GetString(name), mainWindow) : nullptr;
-    if (window != nullptr) Tk_Ungrab(window);
+    if (Tk_Window window = Tk_NameToWindow(interp, Tcl_GetString(name), mainWindow)) {
+      Tk_Ungrab(window);
+    }
   });
   Tcl_ResetResult(interp);
 }

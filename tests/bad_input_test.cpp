@@ -72,7 +72,8 @@ TEST_F(BadInput, UnreadableInitScriptIsAnErrorEntry) {
     // The test's own directory: the build tree may lie where only root may enter.
     launch.cwd = prefix.path();
     launch.binary = "/usr/bin/setpriv";
-    launch.args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    const std::string id = std::to_string(kOtherUserId);
+    launch.args = {"--reuid=" + id, "--regid=" + id, "--clear-groups"};
     for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);
     launch.env["HOME"] = "/";
   }
