@@ -1,4 +1,4 @@
-// Installation with cmake --install and the Debian package's contents.
+// Installation with cmake --install.
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +23,9 @@ int Shell(const std::string& command) {
 
 }  // namespace
 
+// Installed into a prefix, glimor finds the installed script library: in
+// the default layout beside bin/, in the Debian layout beside Tcl's library
+// (here the prefix's share/tcltk, with links to the system's Tcl and Tk).
 TEST(Install, IntoATemporaryPrefixFindsTheInstalledLibrary) {
   SKIP_WITHOUT_XVFB(TestDisplay());
   TempDir root;
@@ -31,60 +34,45 @@ TEST(Install, IntoATemporaryPrefixFindsTheInstalledLibrary) {
                   " >/dev/null"),
             0);
 
-  for (const char* file :
-       {"bin/glimor", "library/velor0.0/velor.tcl", "library/velor0.0/glimor-48.png",
-        "share/applications/glimor.desktop", "share/icons/hicolor/48x48/apps/glimor.png",
-        "share/icons/hicolor/scalable/apps/glimor.svg", "share/man/man1/glimor.1",
-        "share/doc/glimor/INSTALL"}) {
+  const std::string library = prefix + "/" LIBRARY_DESTINATION;
+  for (const std::string& file :
+       {std::string(BINDIR "/glimor"), std::string(LIBRARY_DESTINATION "/velor0.0/velor.tcl"),
+        std::string(DATADIR "/applications/glimor.desktop"),
+        std::string(DATADIR "/metainfo/glimor.metainfo.xml"),
+        std::string(DATADIR "/icons/hicolor/48x48/apps/glimor.png"),
+        std::string(DATADIR "/icons/hicolor/scalable/apps/glimor.svg"),
+        std::string(MANDIR "/man1/glimor.1"), std::string(DOCDIR "/INSTALL")}) {
     EXPECT_TRUE(fs::exists(fs::path(prefix) / file)) << file;
   }
-  std::string entry = prefix + "/share/applications/glimor.desktop";
-  EXPECT_EQ(Shell("desktop-file-validate " + ShellQuote(entry)), 0);
-  EXPECT_NE(ReadFile(entry).find("\nExec=\"" + prefix + "/bin/glimor\"\n"), std::string::npos)
+  std::string entry = prefix + "/" DATADIR "/applications/glimor.desktop";
+  EXPECT_NE(ReadFile(entry).find("\nExec=\"" + prefix + "/" BINDIR "/glimor\"\n"),
+            std::string::npos)
       << ReadFile(entry);
   EXPECT_NE(ReadFile(entry).find("\nStartupWMClass=Velor\n"), std::string::npos);
 
-  MainWindowAnswers started =
-      StartAndAsk(prefix + "/bin/glimor", {"set zel_library", "image names"});
+  std::string tcltk = TEST_TCLTK;
+  if (library != prefix + "/library") {
+    for (const char* name : {"tcl8.6", "tk8.6"}) {
+      fs::create_symlink(fs::read_symlink(tcltk + "/" + name), library + "/" + name);
+    }
+    tcltk = library;
+  }
+  MainWindowAnswers started = StartAndAsk(
+      prefix + "/" BINDIR "/glimor", {"set zel_library", "image names"}, GlimorEnvironment(tcltk));
   ASSERT_TRUE(started.window) << started.run.err;
-  EXPECT_EQ(started.answers[0], prefix + "/library") << "not the build tree's library";
+  EXPECT_EQ(started.answers[0], library) << "not the installed library";
   EXPECT_NE(started.answers[1].find("ZEL_GlimorIcon"), std::string::npos) << started.answers[1];
   EXPECT_EQ(started.run.status, 0) << started.run.err;
+  SKIP_WITHOUT_PROGRAM("desktop-file-validate");
+  EXPECT_EQ(Shell("desktop-file-validate " + ShellQuote(entry)), 0);
 }
 
 TEST(ManualPage, RendersWithoutWarnings) {
+  SKIP_WITHOUT_PROGRAM("man");
   std::string warnings =
       ShellOutput("man --warnings -l " SOURCE_DIR "/data/glimor.1 2>&1 >/dev/null | head -1");
   EXPECT_EQ(warnings, "");
   std::string text = ShellOutput("MANWIDTH=200 man -l " SOURCE_DIR
                                  "/data/glimor.1 2>/dev/null | grep -c VELOR_LIBRARY");
   EXPECT_NE(text, "0");
-}
-
-TEST(Package, HasTheDebianLayoutAndDependencies) {
-  std::string deb = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
-  ASSERT_FALSE(deb.empty()) << "tools/package.sh made no package";
-  std::string contents = ShellOutput("dpkg-deb -c " + deb + " | awk '{print $6}' | tr '\\n' ' '");
-  for (const char* path :
-       {"./usr/bin/glimor ", "./usr/share/tcltk/velor0.0/velor.tcl ",
-        "./usr/share/applications/glimor.desktop ",
-        "./usr/share/icons/hicolor/48x48/apps/glimor.png ", "./usr/share/man/man1/glimor.1.gz ",
-        "./usr/share/doc/glimor/copyright ", "./usr/share/doc/glimor/changelog.gz "}) {
-    EXPECT_NE(contents.find(path), std::string::npos) << path << " missing from " << contents;
-  }
-  EXPECT_EQ(contents.find("./usr/library"), std::string::npos);
-  // Installation instructions have no place in a package.
-  EXPECT_EQ(contents.find("INSTALL"), std::string::npos) << contents;
-  std::string depends = ShellOutput("dpkg-deb -f " + deb + " Depends");
-  EXPECT_NE(depends.find("libtcl8.6"), std::string::npos) << depends;
-  EXPECT_NE(depends.find("libtk8.6"), std::string::npos) << depends;
-
-  TempDir root;
-  ASSERT_EQ(Shell("dpkg-deb -x " + deb + " " + root.path()), 0);
-  std::string entry = root / "usr/share/applications/glimor.desktop";
-  EXPECT_EQ(Shell("desktop-file-validate " + entry), 0);
-  EXPECT_NE(ReadFile(entry).find("\nExec=/usr/bin/glimor\n"), std::string::npos) << ReadFile(entry);
-  EXPECT_EQ(ShellOutput("man --warnings -l " + root / "usr/share/man/man1/glimor.1.gz" +
-                        " 2>&1 >/dev/null"),
-            "");
 }

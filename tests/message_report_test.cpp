@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <valgrind/valgrind.h>
 
 #include "misc/internal/maintainer.h"
 #include "misc/misc.h"
@@ -238,13 +238,15 @@ TEST(FatalFallback, NullAssignmentIsFatal) {
 namespace {
 
 // Address-space limits cannot work beside AddressSanitizer's shadow memory,
-// inside valgrind, or under an emulator (which maps the guest's memory
-// itself).
+// inside valgrind (whose tools it preloads into the program), or under an
+// emulator (which maps the guest's memory itself).
 bool AddressSpaceLimitsWork() {
 #if defined(__SANITIZE_ADDRESS__)
   return false;
 #else
-  return !RUNNING_ON_VALGRIND && !Emulated();
+  const char* preload = std::getenv("LD_PRELOAD");
+  bool valgrind = preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos;
+  return !valgrind && !Emulated();
 #endif
 }
 

@@ -1,39 +1,39 @@
-// The Debian packages checked as a Debian developer would: lintian finds no
-// tag, glimor has the hardening protections, and a second build from a copy
-// of the checkout elsewhere, later, gives the same bytes. Runs only when
-// asked for with GLIMOR_TEST_PACKAGE_CHECK=1 (as CI does): it takes a
-// minute or two and needs lintian and hardening-check (devscripts).
+// The Debian packages checked as a Debian developer would, from the two
+// builds of package_builds.sh (umask, path, time zone and locale differ):
+// the same bytes, no lintian tag, the layout, dependencies and hardening
+// asked of them, valid metadata, a developers' package that builds its
+// examples in a clean system, and the whole suite green while they are
+// installed. Runs only when asked for with GLIMOR_TEST_PACKAGE_CHECK=1 (as
+// CI does); the clean system and the installation need root.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/process.h"
+#include "tests/support/sdk_consumer.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#define SKIP_UNLESS_ASKED()                                                                   \
-  do {                                                                                        \
-    const char* asked = std::getenv("GLIMOR_TEST_PACKAGE_CHECK");                             \
-    if (asked == nullptr || std::string(asked) != "1") {                                      \
-      GTEST_SKIP() << "builds the packages again: set GLIMOR_TEST_PACKAGE_CHECK=1 to run it"; \
-    }                                                                                         \
+#define SKIP_UNLESS_ASKED()                                                                    \
+  do {                                                                                         \
+    const char* asked = std::getenv("GLIMOR_TEST_PACKAGE_CHECK");                              \
+    if (asked == nullptr || std::string(asked) != "1") {                                       \
+      GTEST_SKIP() << "builds the packages: set GLIMOR_TEST_PACKAGE_CHECK=1 to run the check"; \
+    }                                                                                          \
   } while (0)
 
-const std::string kPackages = BUILD_DIR "/deb";
-
-// Runs a shell command line, with SOURCE_DATE_EPOCH passed on when set.
-ProcessResult Shell(const std::string& command, double timeoutSeconds = 120) {
-  std::map<std::string, std::string> env;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) env["SOURCE_DATE_EPOCH"] = epoch;
-  return RunShell(command, timeoutSeconds, env);
-}
+const std::string kFirst = PACKAGE_CHECK_DIR "/first";
+const std::string kSecond = PACKAGE_CHECK_DIR "/elsewhere/second";
+const bool kCross = std::string(PACKAGE_ARCH_OPTION) != "";
 
 // The names of the .deb files in the directory.
 std::set<std::string> Debs(const std::string& dir) {
@@ -45,66 +45,236 @@ std::set<std::string> Debs(const std::string& dir) {
   return names;
 }
 
+// The path of the first build's package of that name ("" if it made none).
+std::string Deb(const std::string& package) {
+  for (const std::string& name : Debs(kFirst)) {
+    if (name.rfind(package + "_", 0) == 0) return kFirst + "/" + name;
+  }
+  return "";
+}
+
+// Runs the command line; returns its exit status (non-zero when it did not exit).
+int Shell(const std::string& command, double timeoutSeconds = 120) {
+  ProcessResult run = RunShell(command, timeoutSeconds);
+  return run.exited ? run.status : -1;
+}
+
 }  // namespace
+
+TEST(PackageCheck, BuildsUnderOtherSettingsGiveTheSameBytes) {
+  SKIP_UNLESS_ASKED();
+  std::set<std::string> first = Debs(kFirst);
+  std::string arch = ShellOutput("dpkg-deb -f " + ShellQuote(Deb("glimor")) + " Architecture");
+  std::set<std::string> expected = {"glimor_0.0.0_" + arch + ".deb",
+                                    "glimor-dbgsym_0.0.0_" + arch + ".deb",
+                                    "libvelormisc-dev_0.0.0_" + arch + ".deb"};
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(Debs(kSecond), first);
+  for (const std::string& deb : first) {
+    EXPECT_TRUE(ReadFile(kFirst + "/" + deb) == ReadFile(kSecond + "/" + deb))
+        << deb << " differs between the two builds";
+  }
+}
 
 TEST(PackageCheck, LintianFindsNoTag) {
   SKIP_UNLESS_ASKED();
-  std::set<std::string> debs = Debs(kPackages);
-  ASSERT_EQ(debs.size(), 2u) << "tools/package.sh made no packages in " << kPackages;
+  SKIP_WITHOUT_PROGRAM("lintian");
+  std::set<std::string> debs = Debs(kFirst);
+  ASSERT_EQ(debs.size(), 3u) << "no packages in " << kFirst;
   std::string files;
-  for (const std::string& deb : debs) files += " " + ShellQuote(kPackages + "/" + deb);
+  for (const std::string& deb : debs) files += " " + ShellQuote(kFirst + "/" + deb);
   // Every tag counts, down to pedantic and experimental ones; overridden
-  // tags are not shown.
-  ProcessResult run = Shell(
+  // tags (each with its reason in debian/) are not shown.
+  ProcessResult run = RunShell(
       "lintian --pedantic --display-info --display-experimental "
       "--fail-on error,warning,info,pedantic,experimental" +
-          files,
+          files + " 2>&1 | grep -v '^running with root privileges'",
       600);
   ASSERT_TRUE(run.exited) << "lintian did not finish";
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.out, "");
 }
 
 TEST(PackageCheck, GlimorHasTheHardeningProtections) {
   SKIP_UNLESS_ASKED();
-  std::string deb = kPackages + "/" + *Debs(kPackages).begin();
-  ASSERT_NE(deb.find("/glimor_"), std::string::npos) << deb;
+  SKIP_WITHOUT_PROGRAM("hardening-check");
   TempDir root;
-  ASSERT_EQ(Shell("dpkg-deb -x " + ShellQuote(deb) + " " + ShellQuote(root.path())).status, 0);
+  ASSERT_EQ(Shell("dpkg-deb -x " + ShellQuote(Deb("glimor")) + " " + ShellQuote(root.path())), 0);
   // PIE, stack protector, fortified functions, read-only relocations and
   // immediate binding. Control-flow marking is left out: Debian 12's C
   // start files carry no IBT/SHSTK property, so no program linked on it
   // gets the mark, though glimor's own objects are built with it.
   ProcessResult run =
-      Shell("hardening-check --nocfprotection " + ShellQuote(root / "usr/bin/glimor"));
+      RunShell("hardening-check --nocfprotection " + ShellQuote(root / "usr/bin/glimor"));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Stack protected: yes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Fortify Source functions: yes"), std::string::npos) << run.out;
 }
 
-TEST(PackageCheck, SecondBuildElsewhereGivesTheSameBytes) {
+TEST(PackageCheck, GlimorHasTheDebianLayoutAndDependencies) {
   SKIP_UNLESS_ASKED();
-  std::set<std::string> first = Debs(kPackages);
-  ASSERT_EQ(first.size(), 2u) << "tools/package.sh made no packages in " << kPackages;
-  // A copy of the checkout (its git directory included: the packages' time
-  // is the last commit's) under another path, built into a directory
-  // outside it.
-  TempDir elsewhere;
-  std::string checkout = elsewhere / "another checkout";
-  std::string packages = elsewhere / "other packages";
-  ASSERT_EQ(Shell("mkdir " + ShellQuote(checkout) + " && tar -C " + ShellQuote(SOURCE_DIR) +
-                  " --exclude=./build --exclude='./build-*' -cf - . | tar -C " +
-                  ShellQuote(checkout) + " -xf -")
-                .status,
-            0);
-  ProcessResult build = Shell("bash " + ShellQuote(checkout + "/tools/package.sh") +
-                                  " " DEB_ARCH_OPTION " " + ShellQuote(packages),
-                              900);
-  ASSERT_EQ(build.status, 0) << build.out << build.err;
-
-  EXPECT_EQ(Debs(packages), first);
-  for (const std::string& deb : first) {
-    EXPECT_TRUE(ReadFile(kPackages + "/" + deb) == ReadFile(packages + "/" + deb))
-        << deb << " differs between the two builds";
+  std::string deb = Deb("glimor");
+  ASSERT_FALSE(deb.empty()) << "no glimor package in " << kFirst;
+  std::string contents = ShellOutput("dpkg-deb -c " + deb + " | awk '{print $6}' | tr '\\n' ' '");
+  for (const char* path :
+       {"./usr/bin/glimor ", "./usr/share/tcltk/velor0.0/velor.tcl ",
+        "./usr/share/applications/glimor.desktop ", "./usr/share/metainfo/glimor.metainfo.xml ",
+        "./usr/share/icons/hicolor/48x48/apps/glimor.png ", "./usr/share/man/man1/glimor.1.gz ",
+        "./usr/share/doc/glimor/copyright ", "./usr/share/doc/glimor/changelog.gz ",
+        "./usr/share/doc/glimor/README.md.gz ", "./usr/share/doc/glimor/INSTALL.gz "}) {
+    EXPECT_NE(contents.find(path), std::string::npos) << path << " missing from " << contents;
   }
+  EXPECT_EQ(contents.find("./usr/library"), std::string::npos);
+  // Tcl, Tk and the C++ runtime are the system's shared libraries.
+  std::string depends = ShellOutput("dpkg-deb -f " + deb + " Depends");
+  for (const char* library : {"libtcl8.6", "libtk8.6", "libstdc++6"}) {
+    EXPECT_NE(depends.find(library), std::string::npos) << depends;
+  }
+
+  TempDir root;
+  ASSERT_EQ(Shell("dpkg-deb -x " + deb + " " + root.path()), 0);
+  std::string entry = root / "usr/share/applications/glimor.desktop";
+  EXPECT_EQ(Shell("desktop-file-validate " + entry), 0);
+  EXPECT_NE(ReadFile(entry).find("\nExec=/usr/bin/glimor\n"), std::string::npos) << ReadFile(entry);
+  EXPECT_EQ(ShellOutput("man --warnings -l " + root / "usr/share/man/man1/glimor.1.gz" +
+                        " 2>&1 >/dev/null"),
+            "");
+  SKIP_WITHOUT_PROGRAM("appstreamcli");
+  ProcessResult metainfo = RunShell("appstreamcli validate --no-net --pedantic " +
+                                    ShellQuote(root / "usr/share/metainfo/glimor.metainfo.xml"));
+  EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
+}
+
+// The developers' package holds the SDK under /usr (library files in the
+// multiarch directory, no internal header), the HTML reference, the README
+// and the examples, and is enough to build the examples it holds; glimor's
+// own package carries no header.
+TEST(PackageCheck, DeveloperPackageBuildsTheExamples) {
+  SKIP_UNLESS_ASKED();
+  std::string dev = Deb("libvelormisc-dev");
+  std::string glimor = Deb("glimor");
+  ASSERT_FALSE(dev.empty() || glimor.empty()) << "no packages in " << kFirst;
+  std::string arch = ShellOutput("dpkg-deb -f " + dev + " Architecture");
+  std::string multiarch =
+      ShellOutput("dpkg-architecture -a" + arch + " -qDEB_HOST_MULTIARCH 2>/dev/null");
+  EXPECT_EQ(ShellOutput("dpkg-deb -f " + glimor + " Architecture"), arch);
+  std::string contents = RunShell("dpkg-deb -c " + dev + " | awk '{print $6}'").out;
+  std::string lib = "./usr/lib/" + multiarch;
+  std::vector<std::string> files = {
+      "./usr/include/velor/misc/misc.h",
+      "./usr/include/velor/misc/text_string.h",
+      lib + "/libvelormisc.a",
+      lib + "/cmake/VelorMisc/VelorMiscConfig.cmake",
+      lib + "/cmake/VelorMisc/VelorMiscConfigVersion.cmake",
+      lib + "/libvelormisc_stubs.a",
+      lib + "/pkgconfig/velor-misc.pc",
+      "./usr/share/doc/libvelormisc-dev/README.md.gz",
+      "./usr/share/doc-base/libvelormisc-dev.libvelormisc-dev",
+      "./usr/share/doc/libvelormisc-dev/html/index.html",
+      "./usr/share/doc/libvelormisc-dev/html/classvelor_1_1misc_1_1String.html",
+      "./usr/share/doc/libvelormisc-dev/examples/CMakeLists.txt",
+      "./usr/share/doc/libvelormisc-dev/examples/velordemo.cpp",
+      "./usr/share/doc/libvelormisc-dev/examples/library/velordemo.tcl"};
+  for (const std::string& path : files) {
+    EXPECT_NE(contents.find(path + "\n"), std::string::npos) << path << " missing from\n"
+                                                             << contents;
+  }
+  EXPECT_EQ(contents.find("internal"), std::string::npos) << contents;
+  EXPECT_EQ(RunShell("dpkg-deb -c " + glimor).out.find("/usr/include"), std::string::npos);
+  EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
+  EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),
+            ShellOutput("dpkg-deb -f " + glimor + " Package") +
+                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + ")");
+
+  TempDir root;
+  ASSERT_EQ(RunShell("dpkg-deb -x " + dev + " " + ShellQuote(root.path())).status, 0);
+  ASSERT_EQ(RunShell("dpkg-deb -x " + glimor + " " + ShellQuote(root.path())).status, 0);
+  EXPECT_TRUE(IsTargetProgram(root / "usr/bin/glimor"))
+      << "glimor is not built for this build's target";
+  std::string objects = RunShell("cd " + ShellQuote(root / ("usr/lib/" + multiarch)) +
+                                 " && ar x libvelormisc.a text_string.cpp.o && echo ok")
+                            .out;
+  EXPECT_EQ(objects, "ok\n");
+  EXPECT_TRUE(IsTargetProgram(root / ("usr/lib/" + multiarch + "/text_string.cpp.o")))
+      << "the library is not built for this build's target";
+  std::string log = BuildConsumer(root / "usr/share/doc/libvelormisc-dev/examples",
+                                  root / "examples", root / "usr");
+  ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
+  ExpectToolReadsNumbers(root / "examples/read_doubles");
+}
+
+// The developers' package on a fresh minimal system (debootstrap) with only
+// build-essential, cmake and what the package declares: the examples build
+// with its CMake package, the tool also with its pkg-config module, and
+// both read numbers.
+TEST(PackageCheck, DeveloperPackageBuildsTheExamplesOnACleanSystem) {
+  SKIP_UNLESS_ASKED();
+  if (kCross) GTEST_SKIP() << "the arm64 packages would need an emulated arm64 system";
+  if (geteuid() != 0) GTEST_SKIP() << "debootstrap and chroot need root";
+  SKIP_WITHOUT_PROGRAM("debootstrap");
+  std::string dev = Deb("libvelormisc-dev");
+  ASSERT_FALSE(dev.empty()) << "no libvelormisc-dev package in " << kFirst;
+  const char* mirror = std::getenv("GLIMOR_DEBIAN_MIRROR");
+  TempDir scratch;
+  std::string system = scratch / "system";
+  WriteFile(scratch / "numbers.txt", kNumbers);
+  ProcessResult run =
+      RunShell("set -e; system=" + ShellQuote(system) +
+                   "; . /etc/os-release\n"
+                   "debootstrap --variant=minbase \"$VERSION_CODENAME\" \"$system\" " +
+                   ShellQuote(mirror ? mirror : "http://deb.debian.org/debian") +
+                   " >\"$system.log\" 2>&1 || { tail -n 20 \"$system.log\"; exit 1; }\n"
+                   "cp " +
+                   ShellQuote(dev) + " " + ShellQuote(scratch / "numbers.txt") +
+                   " \"$system/tmp/\"\n"
+                   "cp /etc/resolv.conf \"$system/etc/resolv.conf\"\n"
+                   "chroot \"$system\" /bin/sh -c '"
+                   "set -e; export DEBIAN_FRONTEND=noninteractive; cd /tmp\n"
+                   "apt-get install -y -q --no-install-recommends build-essential cmake /tmp/*.deb "
+                   ">apt.log 2>&1 || { tail -n 20 apt.log; exit 1; }\n"
+                   "cmake -S /usr/share/doc/libvelormisc-dev/examples -B cmake-build >/dev/null\n"
+                   "cmake --build cmake-build >/dev/null\n"
+                   "g++ -std=c++17 /usr/share/doc/libvelormisc-dev/examples/read_doubles.cpp "
+                   "$(pkg-config --cflags --libs velor-misc) -o pkg-config-tool\n"
+                   "for tool in cmake-build/read_doubles pkg-config-tool; do "
+                   "./$tool /tmp numbers.txt 2>/dev/null || echo \"status $?\"; done'",
+               900);
+  ASSERT_TRUE(run.exited) << "did not finish in 15 minutes";
+  std::string once = std::string("reading /tmp/numbers.txt\n") + kNumbersOutput + "status 2\n";
+  EXPECT_EQ(run.out, once + once) << run.err;
+}
+
+// The whole suite of this build tree while glimor's packages are installed,
+// in a private mount namespace whose /usr, /var and /etc are overlays that
+// vanish with it (the machine's own stay untouched). There the installed
+// package's own test runs too.
+TEST(PackageCheck, SuitePassesWithThePackagesInstalled) {
+  SKIP_UNLESS_ASKED();
+  if (kCross) GTEST_SKIP() << "the arm64 packages cannot be installed here";
+  if (geteuid() != 0) GTEST_SKIP() << "installing in a private mount namespace needs root";
+  std::string glimor = Deb("glimor");
+  std::string dev = Deb("libvelormisc-dev");
+  ASSERT_FALSE(glimor.empty() || dev.empty()) << "no packages in " << kFirst;
+  TempDir scratch;
+  ProcessResult run = RunShell(
+      "unshare -m /bin/sh -c '"
+      "set -e; scratch=$1; shift\n"
+      "mount -t tmpfs none \"$scratch\"\n"
+      "for dir in usr var etc; do mkdir -p \"$scratch/$dir/upper\" \"$scratch/$dir/work\"\n"
+      "  mount -t overlay overlay -o \"lowerdir=/$dir,upperdir=$scratch/$dir/upper,"
+      "workdir=$scratch/$dir/work\" \"/$dir\"; done\n"
+      "mkdir -p " BUILD_DIR "/Testing && mount -t tmpfs none " BUILD_DIR
+      "/Testing\n"
+      "dpkg -i \"$@\" >\"$scratch/dpkg.log\" 2>&1 || { cat \"$scratch/dpkg.log\"; exit 1; }\n"
+      "test -f /usr/share/tcltk/velor0.0/velor.tcl\n"
+      "cd " BUILD_DIR " && GLIMOR_TEST_PACKAGE_CHECK= GLIMOR_TEST_PACKAGE_INSTALL=1 " CTEST_COMMAND
+      " -j 6 --output-on-failure' sh " +
+          ShellQuote(scratch.path()) + " " + ShellQuote(glimor) + " " + ShellQuote(dev),
+      1200);
+  ASSERT_TRUE(run.exited) << "did not finish in 20 minutes";
+  EXPECT_EQ(run.status, 0) << run.out.substr(run.out.size() > 20000 ? run.out.size() - 20000 : 0)
+                           << run.err;
+  size_t at = run.out.find(" PackageInstall.StartsFindsItsLibraryAndRemovesCleanly ");
+  ASSERT_NE(at, std::string::npos) << "the installed package's own test did not run";
+  std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+  EXPECT_NE(line.find(" Passed "), std::string::npos) << line;
 }

@@ -1,8 +1,8 @@
-// The Debian package installed for real: it starts and finds its library,
-// and removing it leaves none of its files. Runs alone (the installed
-// library would be found by every other test's search), only as root and
-// only when asked for with GLIMOR_TEST_PACKAGE_INSTALL=1 (as CI does): it
-// changes the machine it runs on.
+// The installed glimor package: it starts and finds its library, and
+// removing it leaves none of its files. Runs only where glimor's package may
+// be removed, as root and when asked for with GLIMOR_TEST_PACKAGE_INSTALL=1:
+// the package check sets it inside the private mount namespace where it
+// installs the packages. It runs alone, since it removes the package.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,17 +20,16 @@
 TEST(PackageInstall, StartsFindsItsLibraryAndRemovesCleanly) {
   const char* asked = std::getenv("GLIMOR_TEST_PACKAGE_INSTALL");
   if (asked == nullptr || std::string(asked) != "1") {
-    GTEST_SKIP() << "installs on this machine: set GLIMOR_TEST_PACKAGE_INSTALL=1 to run it";
+    GTEST_SKIP() << "removes the installed package: set GLIMOR_TEST_PACKAGE_INSTALL=1 to run it";
   }
-  if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "removing a package needs root";
   SKIP_WITHOUT_XVFB(TestDisplay());
-  std::string deb = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
-  ASSERT_FALSE(deb.empty());
-  RunShell("dpkg --purge glimor >/dev/null 2>&1");
-  ASSERT_EQ(RunShell("dpkg -i " + deb + " >/dev/null").status, 0);
+  ASSERT_EQ(ShellOutput("dpkg-query -W -f '${Status}' glimor 2>/dev/null"), "install ok installed");
   std::string files = ShellOutput("dpkg -L glimor | tr '\\n' ' '");
 
-  MainWindowAnswers started = StartAndAsk("/usr/bin/glimor", {"set zel_library"});
+  // The machine's own Tcl and Tk: the search ends beside them.
+  MainWindowAnswers started =
+      StartAndAsk("/usr/bin/glimor", {"set zel_library"}, BaseEnvironment());
 
   int purged = RunShell("dpkg --purge glimor >/dev/null").status;
   EXPECT_TRUE(started.window) << started.run.err;

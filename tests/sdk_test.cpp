@@ -13,6 +13,7 @@
 
 #include "tests/support/glimor_run.h"
 #include "tests/support/process.h"
+#include "tests/support/sdk_consumer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 
@@ -27,40 +28,6 @@ std::string LinkedLibraries(const std::string& program) {
   std::string command;
   for (const std::string& word : TargetCommand(TARGET_LOADER)) command += ShellQuote(word) + " ";
   return RunShell(command + "--list " + ShellQuote(program)).out;
-}
-
-// Configures and builds an out-of-tree project against the prefix, with
-// warnings as errors; returns the build's output, or "FAILED: ..." text.
-std::string BuildConsumer(const std::string& source, const std::string& build,
-                          const std::string& prefix) {
-  ProcessResult run = RunShell(
-      CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(source) + " -B " + ShellQuote(build) +
-      " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) +
-      " '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND " --build " +
-      ShellQuote(build) + " 2>&1");
-  return run.exited && run.status == 0 ? run.out : "FAILED: " + run.out + run.err;
-}
-
-const char kNumbers[] = "1.5D2\n  -2.25d-1\n\nnot a number\n3\n";
-const char kNumbersOutput[] =
-    "150\n-0.22500000000000001\n3\nsum 152.77500000000001 of 3 numbers, 1 bad lines\n";
-
-// Checks the example tool on kNumbers in a directory with a blank in its name.
-void ExpectToolReadsNumbers(const std::string& tool) {
-  TempDir data;
-  std::string dir = data / "two words";
-  WriteFile(dir + "/numbers.txt", kNumbers);
-  ProcessOptions options;
-  options.argv = {tool, dir, "numbers.txt"};
-  options.env = BaseEnvironment();  // no DISPLAY
-  ProcessResult run = RunProcess(options);
-  EXPECT_TRUE(run.exited) << run.err;
-  EXPECT_EQ(run.status, 2) << run.err;
-  EXPECT_EQ(run.out, "reading " + dir + "/numbers.txt\n" + kNumbersOutput);
-  EXPECT_NE(run.err.find("ZEL_NonFatalError {line 4 of " + dir +
-                         "/numbers.txt holds no number: not a number} {} 0\n"),
-            std::string::npos)
-      << run.err;
 }
 
 // Tcl that loads the demo and both probes from the consumers' build trees,
@@ -528,60 +495,4 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   EXPECT_GT(count, 50) << nm.out;
   const std::vector<std::string> expected = {"zelInterp", "zelInterpNoTk", "zelInterpVersion"};
   EXPECT_EQ(plain, expected) << nm.out;
-}
-
-// The developers' package holds the SDK under /usr (library files in the
-// multiarch directory, no internal header), the HTML reference, the README
-// and the examples, and is enough to build the examples it holds; glimor's
-// own package carries no header.
-TEST(Package, DeveloperPackageBuildsTheExamples) {
-  std::string dev = ShellOutput("ls " BUILD_DIR "/deb/libvelormisc-dev_*.deb 2>/dev/null");
-  std::string glimor = ShellOutput("ls " BUILD_DIR "/deb/glimor_*.deb 2>/dev/null");
-  ASSERT_FALSE(dev.empty() || glimor.empty()) << "tools/package.sh made no packages";
-  std::string arch = ShellOutput("dpkg-deb -f " + dev + " Architecture");
-  std::string multiarch =
-      ShellOutput("dpkg-architecture -a" + arch + " -qDEB_HOST_MULTIARCH 2>/dev/null");
-  EXPECT_EQ(ShellOutput("dpkg-deb -f " + glimor + " Architecture"), arch);
-  std::string contents = RunShell("dpkg-deb -c " + dev + " | awk '{print $6}'").out;
-  std::string lib = "./usr/lib/" + multiarch;
-  std::vector<std::string> files = {
-      "./usr/include/velor/misc/misc.h",
-      "./usr/include/velor/misc/text_string.h",
-      lib + "/libvelormisc.a",
-      lib + "/cmake/VelorMisc/VelorMiscConfig.cmake",
-      lib + "/cmake/VelorMisc/VelorMiscConfigVersion.cmake",
-      lib + "/libvelormisc_stubs.a",
-      lib + "/pkgconfig/velor-misc.pc",
-      "./usr/share/doc/libvelormisc-dev/README.md",
-      "./usr/share/doc/libvelormisc-dev/html/index.html",
-      "./usr/share/doc/libvelormisc-dev/html/classvelor_1_1misc_1_1String.html",
-      "./usr/share/doc/libvelormisc-dev/examples/CMakeLists.txt",
-      "./usr/share/doc/libvelormisc-dev/examples/velordemo.cpp",
-      "./usr/share/doc/libvelormisc-dev/examples/library/velordemo.tcl"};
-  for (const std::string& path : files) {
-    EXPECT_NE(contents.find(path + "\n"), std::string::npos) << path << " missing from\n"
-                                                             << contents;
-  }
-  EXPECT_EQ(contents.find("internal"), std::string::npos) << contents;
-  EXPECT_EQ(RunShell("dpkg-deb -c " + glimor).out.find("/usr/include"), std::string::npos);
-  EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
-  EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),
-            ShellOutput("dpkg-deb -f " + glimor + " Package") +
-                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + ")");
-
-  TempDir root;
-  ASSERT_EQ(RunShell("dpkg-deb -x " + dev + " " + ShellQuote(root.path())).status, 0);
-  ASSERT_EQ(RunShell("dpkg-deb -x " + glimor + " " + ShellQuote(root.path())).status, 0);
-  EXPECT_TRUE(IsTargetProgram(root / "usr/bin/glimor"))
-      << "glimor is not built for this build's target";
-  std::string objects = RunShell("cd " + ShellQuote(root / ("usr/lib/" + multiarch)) +
-                                 " && ar x libvelormisc.a text_string.cpp.o && echo ok")
-                            .out;
-  EXPECT_EQ(objects, "ok\n");
-  EXPECT_TRUE(IsTargetProgram(root / ("usr/lib/" + multiarch + "/text_string.cpp.o")))
-      << "the library is not built for this build's target";
-  std::string log = BuildConsumer(root / "usr/share/doc/libvelormisc-dev/examples",
-                                  root / "examples", root / "usr");
-  ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
-  ExpectToolReadsNumbers(root / "examples/read_doubles");
 }

@@ -86,7 +86,7 @@ TEST_F(Startup, FailedSearchListsDirectoriesAndBothErrorsInOrder) {
 
   EXPECT_TRUE(run.exited && run.status == 1) << run.status;
   EXPECT_TRUE(run.shown && run.aliveWhileShown);
-  std::string lines = env.path() + "\n" + (prefix / "library") + "\n" + SystemLibraryParent();
+  std::string lines = env.path() + "\n" + (prefix / "library") + "\n" + TEST_TCLTK;
   std::string first =
       InitScript(env.path()) + ":\n\tfirst broken\n\nfirst broken\n    while executing\n";
   std::string second =
@@ -108,7 +108,7 @@ TEST_F(Startup, NoLoadableScriptGivesEmptyDetails) {
   GlimorOutcome run = RunGlimor(launch);
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, SearchFailure((prefix / "library") + "\n" + SystemLibraryParent(), "") + "\n");
+  EXPECT_EQ(run.err, SearchFailure((prefix / "library") + "\n" + TEST_TCLTK, "") + "\n");
 }
 
 TEST_F(Startup, SameDirectoryTextIsTriedOnceAnotherSpellingAgain) {
@@ -125,7 +125,7 @@ TEST_F(Startup, SameDirectoryTextIsTriedOnceAnotherSpellingAgain) {
     GlimorLaunch launch = Launch(c.variable);
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_EQ(run.status, 1) << c.variable;
-    std::string expected = SearchFailure(c.lines + SystemLibraryParent(), "");
+    std::string expected = SearchFailure(c.lines + TEST_TCLTK, "");
     EXPECT_EQ(run.err.substr(0, expected.size()), expected) << c.variable;
     size_t entries = 0;
     for (size_t at = run.err.find(":\n\tbroken\n\n"); at != std::string::npos;

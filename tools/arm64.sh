@@ -8,9 +8,6 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh --arm64
 BUILD_DIR=build-arm64 bash tools/build.sh \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DGLIMOR_BUILD_BENCH=OFF
-# The packages of this suite are arm64's: they cannot be installed here
-# (but are checked like the native ones when asked for).
-export GLIMOR_TEST_PACKAGE_INSTALL=0
 start=$(date +%s)
 (cd build-arm64 && ctest --output-on-failure -j "$(nproc)")
 echo "arm64 suite under emulation: $(( $(date +%s) - start )) s"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 build=build-fuzz
 CC=clang CXX=clang++ BUILD_DIR="$build" bash tools/build.sh \
-  -DGLIMOR_FUZZ=ON -DGLIMOR_BUILD_TESTS=OFF -DGLIMOR_BUILD_BENCH=OFF >/dev/null
+  -DGLIMOR_FUZZ=ON -DBUILD_TESTING=OFF -DGLIMOR_BUILD_BENCH=OFF >/dev/null
 status=0
 for program in "$build"/bin/fuzz_*; do
   name=${program##*/fuzz_}

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=build-sanitize bash tools/build.sh -DGLIMOR_SANITIZE=ON -DGLIMOR_BUILD_BENCH=OFF >/dev/null
 cd build-sanitize
+# The packages do not depend on this build: the native suite checks them.
+unset GLIMOR_TEST_PACKAGE_CHECK
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   gfortran valgrind clang
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
+  debhelper appstream debootstrap
 )
 foreign=()
 if [ "${1:-}" = "--arm64" ]; then
@@ -19,7 +20,7 @@ if [ "${1:-}" = "--arm64" ]; then
   packages+=(
     crossbuild-essential-arm64 qemu-user binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
-    libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
+    libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 pkgconf:arm64
   )
 fi
 

@@ -6,6 +6,13 @@
 
 #include "tests/support/xserver.h"
 
+std::map<std::string, std::string> GlimorEnvironment(const std::string& tcltk) {
+  std::map<std::string, std::string> env = BaseEnvironment();
+  env["TCL_LIBRARY"] = tcltk + "/tcl8.6";
+  env["TK_LIBRARY"] = tcltk + "/tk8.6";
+  return env;
+}
+
 GlimorOutcome RunGlimor(const GlimorLaunch& launch) {
   ProcessOptions options;
   options.argv.push_back(launch.binary);
@@ -40,10 +47,12 @@ bool StillRunning(pid_t pid) {
   return info.si_pid == 0;
 }
 
-MainWindowAnswers StartAndAsk(const std::string& binary, const std::vector<std::string>& commands) {
+MainWindowAnswers StartAndAsk(const std::string& binary, const std::vector<std::string>& commands,
+                              const std::map<std::string, std::string>& env) {
   MainWindowAnswers result;
   GlimorLaunch launch;
   launch.binary = binary;
+  launch.env = env;
   launch.waitFor = "Glimor";
   launch.pressReturn = false;
   launch.whileShown = [&](pid_t, const std::string&) {
@@ -56,8 +65,4 @@ MainWindowAnswers StartAndAsk(const std::string& binary, const std::vector<std::
   result.window = outcome.shown;
   result.run = outcome;
   return result;
-}
-
-std::string SystemLibraryParent() {
-  return ShellOutput("echo 'puts [file dirname [info library]]' | tclsh8.6");
 }

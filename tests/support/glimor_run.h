@@ -11,11 +11,18 @@
 
 #include "tests/support/process.h"
 
+// Returns the environment glimor starts in under the tests: BaseEnvironment()
+// with TCL_LIBRARY and TK_LIBRARY naming Tcl's and Tk's libraries inside
+// tcltk, a directory that holds links to them and nothing else. So the
+// search's last candidates (the directories above those libraries) see no
+// script library installed on the machine.
+std::map<std::string, std::string> GlimorEnvironment(const std::string& tcltk = TEST_TCLTK);
+
 // How to start glimor and what to do once its window shows.
 struct GlimorLaunch {
   std::string binary = GLIMOR_BINARY;
   std::vector<std::string> args;
-  std::map<std::string, std::string> env = BaseEnvironment();
+  std::map<std::string, std::string> env = GlimorEnvironment();
   std::string cwd;
   std::string input;
   bool withDisplay = true;
@@ -49,9 +56,8 @@ struct MainWindowAnswers {
   ProcessResult run;
 };
 
-// Starts the installed or built binary with no VELOR_LIBRARY, waits for its
-// main window, evaluates each command in it (Tk's send), then quits it.
-MainWindowAnswers StartAndAsk(const std::string& binary, const std::vector<std::string>& commands);
-
-// The directory above the system Tcl library, the search's last candidate.
-std::string SystemLibraryParent();
+// Starts the installed or built binary in the environment given, with no
+// VELOR_LIBRARY, waits for its main window, evaluates each command in it
+// (Tk's send), then quits it.
+MainWindowAnswers StartAndAsk(const std::string& binary, const std::vector<std::string>& commands,
+                              const std::map<std::string, std::string>& env = GlimorEnvironment());

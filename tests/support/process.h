@@ -75,3 +75,12 @@ std::string ShellQuote(const std::string& text);
 // Returns the value printed as "key=value" on a line of its own in output,
 // or "<missing key>" when no line has it.
 std::string LineValue(const std::string& output, const std::string& key);
+
+// Skips the test, naming the program, when no program of that name is on
+// PATH (in a test body; program is a string literal).
+#define SKIP_WITHOUT_PROGRAM(program)                                                \
+  do {                                                                               \
+    if (ShellOutput("command -v " program).empty()) {                                \
+      GTEST_SKIP() << program " is not installed (bash tools/setup.sh installs it)"; \
+    }                                                                                \
+  } while (false)
