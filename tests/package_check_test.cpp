@@ -101,8 +101,9 @@ TEST(PackageCheck, GlimorHasTheHardeningProtections) {
   ASSERT_EQ(Shell("dpkg-deb -x " + ShellQuote(Deb("glimor")) + " " + ShellQuote(root.path())), 0);
   // PIE, stack protector, fortified functions, read-only relocations and
   // immediate binding. Control-flow marking is left out: Debian 12's C
-  // start files carry no IBT/SHSTK property, so no program linked on it
-  // gets the mark, though glimor's own objects are built with it.
+  // start files carry no IBT, shadow-stack or BTI property, so no program
+  // linked on it gets the mark, though glimor's own objects are built with
+  // it.
   ProcessResult run =
       RunShell("hardening-check --nocfprotection " + ShellQuote(root / "usr/bin/glimor"));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
