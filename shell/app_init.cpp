@@ -25,8 +25,9 @@ char startCommand[1024];
 }  // namespace
 
 // Installs PanicHandler, then initialises Tcl, the Tk 4.2 patch, Tk, the
-// static Tk package and the framework, and evaluates _ZEL_StartGui from the
-// start command buffer. Each failure panics with the interpreter's result
+// static Tk package (with Tk's safe initialisation, so that safe child
+// interpreters get Tk as under wish) and the framework, and evaluates
+// _ZEL_StartGui from the start command buffer. Each failure panics with the interpreter's result
 // text as the one argument of a fixed format. Tcl_Init, Tk_Init and
 // FrameworkInit fail only on TCL_ERROR; the other two on any status but OK.
 int AppInit(Tcl_Interp* interp) {
@@ -43,7 +44,7 @@ int AppInit(Tcl_Interp* interp) {
     Tcl_Panic(kTkInitError, Tcl_GetStringResult(interp));
   }
   NoteTkCommands(interp);
-  Tcl_StaticPackage(interp, "Tk", Tk_Init, nullptr);
+  Tcl_StaticPackage(interp, "Tk", Tk_Init, Tk_SafeInit);
   if (FrameworkInit(interp) == TCL_ERROR) {
     Tcl_Panic(kFrameworkError, Tcl_GetStringResult(interp));
   }

@@ -188,21 +188,76 @@ TEST_F(Startup, CommandLineAndWorkingDirectoryPlayNoPart) {
   EXPECT_EQ(LineValue(run.out, "library"), fs::canonical(prefix.path()).string() + "/library");
 }
 
-TEST_F(Startup, TkIsAStaticPackageForChildInterpreters) {
-  WriteLibrary(prefix / "library", R"tcl(
-proc _ZEL_StartGui {} {
-    interp create child
-    load {} Tk child
-    puts "tk=[child eval {winfo exists .}]"
-    puts "loaded=[info loaded]"
-    exit 0
+// Child interpreters asking for Tk, each case printing "name=result";
+// glimor runs them from its script library, wish from a script file.
+const char kChildTkCases[] = R"tcl(
+proc case {name script} {
+    if {[catch {uplevel #0 $script} result]} {
+        set result "error: $result ($::errorCode)"
+    }
+    puts "$name=$result"
 }
-)tcl");
+case trusted {
+    interp create trusted
+    load {} Tk trusted
+    trusted eval {button .b; pack .b; update}
+    list [trusted eval {winfo ismapped .b}] [expr {[lsearch -exact [info loaded] {{} Tk}] >= 0}]
+}
+case safeBase {
+    safe::loadTk [set safeBase [safe::interpCreate]]
+    $safeBase eval {button .b; pack .b; update; winfo ismapped .b}
+}
+case safeInactive {
+    $safeBase eval {tk inactive reset}
+}
+case safeLoad {
+    set prepared [safe::interpCreate]
+    safe::tkInterpInit $prepared [list -display [winfo screen .]]
+    load {} Tk $prepared
+    $prepared eval {label .l -text safe; pack .l; update; winfo ismapped .l}
+}
+case plainSafe {
+    load {} Tk [interp create -safe]
+}
+exit 0
+)tcl";
+
+TEST_F(Startup, ChildInterpretersGetTkAsInWish) {
+  WriteLibrary(prefix / "library",
+               std::string("proc _ZEL_StartGui {} {\n") + kChildTkCases + "}\n");
   GlimorLaunch launch = Launch();
-  GlimorOutcome run = RunGlimor(launch);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(LineValue(run.out, "tk"), "1") << run.out;
-  EXPECT_NE(LineValue(run.out, "loaded").find("{} Tk"), std::string::npos) << run.out;
+  launch.waitFor = "";
+  GlimorOutcome glimor = RunGlimor(launch);
+  ASSERT_EQ(glimor.status, 0) << glimor.err;
+
+  TempDir scripts;
+  WriteFile(scripts / "cases.tcl", std::string("wm withdraw .\n") + kChildTkCases);
+  ProcessOptions options;
+  options.argv = {"/usr/bin/wish8.6", scripts / "cases.tcl"};
+  options.env = BaseEnvironment();
+  options.env["DISPLAY"] = TestDisplay();
+  ProcessResult wish = RunProcess(options);
+  ASSERT_EQ(wish.status, 0) << wish.err;
+
+  struct Case {
+    const char* name;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"trusted", "1 1"},
+      {"safeBase", "1"},
+      {"safeInactive",
+       "error: resetting the user inactivity timer is not allowed in a safe interpreter "
+       "(TK SAFE INACTIVITY_TIMER)"},
+      {"safeLoad", "1"},
+      // Tk's own policy: a safe interpreter that the Safe Base did not
+      // prepare is refused by Tk itself.
+      {"plainSafe", "error: not allowed (TK SAFE PERMISSION)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LineValue(glimor.out, c.name), c.result) << "glimor, case " << c.name;
+    EXPECT_EQ(LineValue(wish.out, c.name), c.result) << "wish, case " << c.name;
+  }
 }
 
 TEST_F(Startup, StandardInputIsNeverEvaluated) {
