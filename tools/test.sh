@@ -3,7 +3,8 @@
 # the tests, the same tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the vector routines' tests under older x86-64
 # processor models, the unit tests under valgrind's memcheck, a short run of
-# every fuzz target, and the arm64 suite (tools/arm64.sh).
+# every fuzz target, the coverage report with its thresholds
+# (tools/coverage.sh), and the arm64 suite (tools/arm64.sh).
 #
 #   bash tools/test.sh [--quick | --arm64]
 #
@@ -28,5 +29,7 @@ echo "== memcheck of the unit tests"
 bash tools/memcheck.sh
 echo "== fuzz targets, ${FUZZ_SECONDS:-20} s each"
 bash tools/fuzz.sh "${FUZZ_SECONDS:-20}"
+echo "== coverage of shell/ and misc/"
+bash tools/coverage.sh
 echo "== arm64: cross build and suite under qemu-user"
 bash tools/arm64.sh
