@@ -305,6 +305,9 @@ TEST_F(Startup, MissingTclLibraryIsATclError) {
 // it looks beside the link.
 TEST_F(Startup, WithoutProcTheSearchStartsFromTheCommandPath) {
   if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root (unshare -m)";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime reads /proc and reports its absence";
+#endif
   WriteLibrary(prefix / "library", kReportingLibrary);
   TempDir elsewhere;
   fs::create_directories(elsewhere / "links");

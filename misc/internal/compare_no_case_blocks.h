@@ -19,7 +19,7 @@ VELOR_MISC_NAMESPACE_BEGIN
 namespace internal {
 
 // The case rule's constants for blocks, each 32 bytes of one value: 0x20,
-// 128 - 'a' and -128 + 26 (see Difference below). They are defined in
+// 128 - 'a' and -128 + 26 (see CaseBits below). They are defined in
 // compare_no_case.cpp, out of the block routines' sight, so that these load
 // them rather than build each again before every loop.
 struct CaseRuleConstants {
@@ -32,36 +32,18 @@ extern const CaseRuleConstants kCaseRuleConstants __attribute__((visibility("hid
 namespace {
 
 // A byte as the comparison sees it: signed, with A to Z lower-cased.
-constexpr int LowerSigned(char c) {
+inline int LowerSigned(char c) {
   int value = static_cast<signed char>(c);
   return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
-}
-
-// LowerSigned of every byte, indexed by the byte as unsigned.
-struct LoweredBytes {
-  constexpr LoweredBytes() : of() {
-    for (int byte = 0; byte < 256; ++byte)
-      of[byte] = static_cast<signed char>(LowerSigned(static_cast<char>(byte)));
-  }
-  signed char of[256];
-};
-constexpr LoweredBytes kLowered;
-
-// The result where the texts stop: -1, 0 or 1 by the bytes there.
-inline int ResultAt(const char* a, const char* b) {
-  const int x = kLowered.of[static_cast<unsigned char>(*a)],
-            y = kLowered.of[static_cast<unsigned char>(*b)];
-  return (x > y) - (x < y);
 }
 
 // Compares up to count byte pairs, advancing both texts; returns true, with
 // the result, once the texts differ or end.
 inline bool CompareBytes(const char*& a, const char*& b, size_t count, int* result) {
   for (size_t i = 0; i < count; ++i, ++a, ++b) {
-    if (kLowered.of[static_cast<unsigned char>(*a)] !=
-            kLowered.of[static_cast<unsigned char>(*b)] ||
-        *a == 0) {
-      *result = ResultAt(a, b);
+    const int x = LowerSigned(*a), y = LowerSigned(*b);
+    if (x != y || x == 0) {
+      *result = (x > y) - (x < y);
       return true;
     }
   }
@@ -93,21 +75,25 @@ inline typename Block<kWidth>::Bytes Load(const char* p) {
   return v;
 }
 
-// The case rule on blocks: the XOR of x and y with bit 0x20 cleared where
-// x's byte is a letter, zero exactly where the two bytes are equal once
-// lower-cased (a letter's other case differs from it in that bit alone). A
-// letter is a byte whose (x | 0x20) - 'a' is below 26, compared as signed
-// values shifted by 128.
+// The case rule on blocks: 0x20 at each letter of x, 0 elsewhere. A letter
+// is a byte whose (x | 0x20) - 'a' is below 26, compared as signed values
+// shifted by 128; it and its other case differ in bit 0x20 alone, which is
+// set in the lower case.
 template <size_t kWidth>
-inline typename Block<kWidth>::Bytes Difference(typename Block<kWidth>::Bytes x,
-                                                typename Block<kWidth>::Bytes y) {
+inline typename Block<kWidth>::Bytes CaseBits(typename Block<kWidth>::Bytes x) {
   using Bytes = typename Block<kWidth>::Bytes;
   using Signed = typename Block<kWidth>::Signed;
   const Bytes bit = Load<kWidth>(kCaseRuleConstants.bit);
   const Bytes shift = Load<kWidth>(kCaseRuleConstants.shift);
   const Signed limit = reinterpret_cast<Signed>(Load<kWidth>(kCaseRuleConstants.limit));
-  const Bytes letter = reinterpret_cast<Bytes>(reinterpret_cast<Signed>((x | bit) + shift) < limit);
-  return (x ^ y) & ~(letter & bit);
+  return reinterpret_cast<Bytes>(reinterpret_cast<Signed>((x | bit) + shift) < limit) & bit;
+}
+
+// Zero exactly where the bytes of x and y are equal once lower-cased.
+template <size_t kWidth>
+inline typename Block<kWidth>::Bytes Difference(typename Block<kWidth>::Bytes x,
+                                                typename Block<kWidth>::Bytes y) {
+  return (x ^ y) & ~CaseBits<kWidth>(x);
 }
 
 // The bytewise unsigned minimum of two blocks.
@@ -124,6 +110,16 @@ inline typename Block<kWidth>::Bytes Min(typename Block<kWidth>::Bytes v,
   }
 }
 
+// One bit per byte of a comparison's mask, the first byte lowest.
+template <size_t kWidth, typename Mask>
+inline uint32_t Bits(Mask mask) {
+  if constexpr (kWidth == 32) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(reinterpret_cast<__m256i>(mask)));
+  } else {
+    return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(mask)));
+  }
+}
+
 // One bit for each byte where the texts stop, the first byte lowest: d
 // (their difference) is not zero, or x (a's bytes) is zero; where only b
 // ends, they differ. For a group of blocks, x is the minimum of a's blocks
@@ -131,35 +127,55 @@ inline typename Block<kWidth>::Bytes Min(typename Block<kWidth>::Bytes v,
 template <size_t kWidth>
 inline uint32_t StopBits(typename Block<kWidth>::Bytes x, typename Block<kWidth>::Bytes d) {
   using Bytes = typename Block<kWidth>::Bytes;
-  // x where the bytes are equal, 0 where they differ: zero at every stop.
-  const auto stops = Min<kWidth>(x, reinterpret_cast<Bytes>(d == 0)) == 0;
-  if constexpr (kWidth == 32) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(reinterpret_cast<__m256i>(stops)));
-  } else {
-    return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(stops)));
-  }
+  constexpr uint32_t kAll = kWidth == 32 ? ~0u : (1u << kWidth) - 1;
+  // 0xFF where the texts go on: equal bytes, and not a's terminator.
+  return kAll ^ Bits<kWidth>(reinterpret_cast<Bytes>(d == 0) & ~reinterpret_cast<Bytes>(x == 0));
+}
+
+// The result at the first of the stops of the blocks x and y, whose
+// difference is d: 0 where the texts end together, otherwise the order of
+// the bytes there once lower-cased, read from the blocks.
+template <size_t kWidth>
+inline int ResultAtStop(typename Block<kWidth>::Bytes x, typename Block<kWidth>::Bytes y,
+                        typename Block<kWidth>::Bytes d, uint32_t stops) {
+  using Signed = typename Block<kWidth>::Signed;
+  const unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
+  if ((Bits<kWidth>(d == 0) >> at) & 1) return 0;
+  const uint32_t above = Bits<kWidth>(reinterpret_cast<Signed>(x | CaseBits<kWidth>(x)) >
+                                      reinterpret_cast<Signed>(y | CaseBits<kWidth>(y)));
+  return (above >> at) & 1 ? 1 : -1;
 }
 
 // Compares one block of each text; returns true, with the result, when the
 // texts stop in it.
 template <size_t kWidth>
 inline bool CompareBlock(const char* a, const char* b, int* result) {
-  const typename Block<kWidth>::Bytes x = Load<kWidth>(a);
-  const uint32_t stops = StopBits<kWidth>(x, Difference<kWidth>(x, Load<kWidth>(b)));
+  const typename Block<kWidth>::Bytes x = Load<kWidth>(a), y = Load<kWidth>(b);
+  const typename Block<kWidth>::Bytes d = Difference<kWidth>(x, y);
+  const uint32_t stops = StopBits<kWidth>(x, d);
   if (stops == 0) return false;
-  const unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
-  *result = ResultAt(a + at, b + at);
+  *result = ResultAtStop<kWidth>(x, y, d, stops);
   return true;
 }
 
-// Compares a group of four blocks one by one; returns true, with the
-// result, when the texts stop in it.
+// Compares four blocks one by one; returns true, with the result, when the
+// texts stop in them.
 template <size_t kWidth>
-inline bool CompareGroup(const char* a, const char* b, int* result) {
+inline bool CompareFourBlocks(const char* a, const char* b, int* result) {
   return CompareBlock<kWidth>(a, b, result) ||
          CompareBlock<kWidth>(a + kWidth, b + kWidth, result) ||
          CompareBlock<kWidth>(a + 2 * kWidth, b + 2 * kWidth, result) ||
          CompareBlock<kWidth>(a + 3 * kWidth, b + 3 * kWidth, result);
+}
+
+// The result in a group of four blocks in which the texts stop, found block
+// by block; out of line, so that the group loop keeps its blocks in
+// registers.
+template <size_t kWidth>
+__attribute__((noinline)) int ResultInGroup(const char* a, const char* b) {
+  int result = 0;
+  CompareFourBlocks<kWidth>(a, b, &result);
+  return result;
 }
 
 // Whether the texts go on through a group of four blocks, tested at once.
@@ -176,8 +192,8 @@ inline bool GroupGoesOn(const char* a, const char* b) {
   return StopBits<kWidth>(low, (d0 | d1) | (d2 | d3)) == 0;
 }
 
-// Compares the texts in blocks of kWidth bytes: the first group block by
-// block (short texts and early differences end there), then in runs that
+// Compares the texts in blocks of kWidth bytes: the first four singly
+// (short texts and early differences end there), then in runs that
 // end where the first of the texts reaches a 4 KiB boundary, groups of four
 // blocks tested at once, single blocks, and the block that ends at the
 // boundary.
@@ -190,9 +206,12 @@ template <size_t kWidth>
 int CompareBlocks(const char* a, const char* b) {
   constexpr size_t kGroup = 4 * kWidth;
   int result = 0;
-  // The OR of the offsets in the page is at least each of them.
-  if (((reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b)) & 4095) <= 4096 - kGroup) {
-    if (CompareGroup<kWidth>(a, b, &result)) return result;
+  // The OR of the offsets in the page is at least each of them. (Laid out
+  // as the straight path: short texts are the common case.)
+  const uintptr_t offsets =
+      (reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b)) & 4095;
+  if (__builtin_expect(offsets <= 4096 - kGroup, 1)) {
+    if (CompareFourBlocks<kWidth>(a, b, &result)) return result;
     a += kGroup;
     b += kGroup;
   }
@@ -206,9 +225,7 @@ int CompareBlocks(const char* a, const char* b) {
     }
     const char* const end = a + room;
     for (; static_cast<size_t>(end - a) >= kGroup; a += kGroup, b += kGroup) {
-      if (!GroupGoesOn<kWidth>(a, b) && CompareGroup<kWidth>(a, b, &result)) {
-        return result;
-      }
+      if (!GroupGoesOn<kWidth>(a, b)) return ResultInGroup<kWidth>(a, b);
     }
     for (; static_cast<size_t>(end - a) >= kWidth; a += kWidth, b += kWidth) {
       if (CompareBlock<kWidth>(a, b, &result)) return result;
