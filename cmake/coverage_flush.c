@@ -3,7 +3,7 @@
  * gcov writes at exit. The links of a coverage build route these calls
  * here (ld --wrap), and the counts are written first. A process that
  * becomes another user cannot write the build tree's counts: its own go
- * to a directory of that user's, and are not counted. */
+ * below /tmp/glimor-coverage-<uid>, and are not counted. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/types.h>

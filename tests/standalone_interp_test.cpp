@@ -105,7 +105,7 @@ TEST(CreateStandaloneInterp, TclLibraryThatCannotBeInitialisedIsAPanic) {
   const std::string library = ShellOutput("echo 'puts [info library]' | tclsh8.6");
   ChildResult child = RunInChild([&library] {
     if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", library.c_str(), "tmpfs", 0, nullptr) != 0) {
       std::fprintf(stderr, "no private mount namespace");
       std::_Exit(0);

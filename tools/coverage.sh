@@ -16,6 +16,9 @@ build=build-coverage
 BUILD_DIR="$build" BUILD_TYPE=Debug bash tools/build.sh -DGLIMOR_COVERAGE=ON \
   -DGLIMOR_BUILD_BENCH=OFF >/dev/null
 find "$build" -name '*.gcda' -delete
+# The counts that processes of other users wrote for an earlier build of
+# this tree (see cmake/coverage_flush.c), which no longer match it.
+for other in /tmp/glimor-coverage-*; do rm -rf "$other$PWD/$build"; done
 status=0
 (cd "$build" && ctest -j "$(nproc)" --output-on-failure \
   -E '^(build_deb_package|sdk_|Sdk\.|Install|PackageInstall|PackageCheck|Package\.)') || status=1

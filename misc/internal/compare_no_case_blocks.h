@@ -200,7 +200,7 @@ inline bool GroupGoesOn(const char* a, const char* b) {
 // Invariant: every block read ends before the next 4 KiB boundary of both
 // texts, or at it starting in bytes already compared equal, so no read
 // enters a page that the texts do not reach (page sizes are multiples of
-// 4 KiB); and all bytes before a block compared equal, so the first stop a
+// 4 KiB). All bytes before a block compared equal, so the first stop a
 // block shows is the texts' first.
 template <size_t kWidth>
 int CompareBlocks(const char* a, const char* b) {
