@@ -308,6 +308,7 @@ TEST_F(Startup, WithoutProcTheSearchStartsFromTheCommandPath) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' runtime reads /proc and reports its absence";
 #endif
+  if (Emulated()) GTEST_SKIP() << "the emulator answers for /proc/self/exe itself";
   WriteLibrary(prefix / "library", kReportingLibrary);
   TempDir elsewhere;
   fs::create_directories(elsewhere / "links");
