@@ -131,8 +131,10 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Arg(8)->Arg(4);
 
-// Two texts that differ only in case, compared to their ends: length
-// characters starting offsetA and offsetB bytes into page-aligned buffers.
+// Two texts that differ only in case, compared to their ends, or up to
+// a difference: length characters starting offsetA and offsetB bytes into
+// page-aligned buffers; with a fourth argument d above 0, the texts differ
+// at their d-th byte.
 struct CaseTexts {
   explicit CaseTexts(const benchmark::State& state)
       : a(4096 * 3),
@@ -145,21 +147,25 @@ struct CaseTexts {
       textB[i] = static_cast<char>('A' + i % 26);
     }
     textA[length] = textB[length] = 0;
+    if (state.range(3) > 0) textB[state.range(3) - 1] = '_';
   }
   PageBuffer a, b;
   char* textA;
   char* textB;
 };
 
-// Page-aligned texts, and texts at odd offsets (the same, and different,
-// so that the two reach their page ends at different points).
+// Short and long texts, page-aligned and at odd offsets (different ones, so
+// that the two texts reach their page ends at different points), and long
+// texts that differ early.
+const int64_t kCaseLengths[] = {8, 16, 32, 64, 128, 256, 1024, 4096};
+const int64_t kCaseOffsets[][2] = {{0, 0}, {5, 37}};
+
 void CaseArguments(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Args({64, 0, 0})
-      ->Args({4096, 0, 0})
-      ->Args({64, 5, 37})
-      ->Args({4096, 5, 5})
-      ->Args({4096, 37, 37})
-      ->Args({4096, 5, 37});
+  for (const auto& offsets : kCaseOffsets) {
+    for (int64_t length : kCaseLengths) benchmark->Args({length, offsets[0], offsets[1], 0});
+    benchmark->Args({4096, offsets[0], offsets[1], 4});
+  }
+  benchmark->Args({4096, 5, 5, 0})->Args({4096, 37, 37, 0});
 }
 
 void BM_CompareNoCase(benchmark::State& state) {
@@ -178,7 +184,13 @@ void BM_CompareNoCasePlain(benchmark::State& state) {
   CaseTexts texts(state);
   for (auto _ : state) benchmark::DoNotOptimize(CompareNoCasePlain(texts.textA, texts.textB));
 }
-BENCHMARK(BM_CompareNoCasePlain)->Args({4096, 0, 0});
+BENCHMARK(BM_CompareNoCasePlain)->Args({4096, 0, 0, 0});
+
+// The benchmark's argument part of its name.
+std::string CaseName(int64_t length, int64_t offsetA, int64_t offsetB, int64_t differAt) {
+  return std::to_string(length) + "/" + std::to_string(offsetA) + "/" + std::to_string(offsetB) +
+         "/" + std::to_string(differAt);
+}
 
 }  // namespace
 
@@ -191,15 +203,21 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("BM_ParseFortranDouble", "BM_FromChars", "1.5x");
   reporter.PrintRatio("BM_SwapDoubleArray", "BM_Memcpy/8", "1.0x");
   reporter.PrintRatio("BM_SwapInt4Array", "BM_Memcpy/4", "1.0x");
-  struct CaseRatio {
-    const char* texts;
-    const char* target;
-  } caseRatios[] = {{"64/0/0", "1.3x"},   {"4096/0/0", "0.85x"},  {"64/5/37", "1.3x"},
-                    {"4096/5/5", "1.0x"}, {"4096/37/37", "1.0x"}, {"4096/5/37", "1.0x"}};
-  for (const CaseRatio& ratio : caseRatios) {
-    reporter.PrintRatio(std::string("BM_CompareNoCase/") + ratio.texts,
-                        std::string("BM_Strcasecmp/") + ratio.texts, ratio.target);
+  // Every comparison at most as slow as glibc's; page-aligned long texts
+  // well ahead of it.
+  std::vector<std::string> cases;
+  for (const auto& offsets : kCaseOffsets) {
+    for (int64_t length : kCaseLengths) {
+      cases.push_back(CaseName(length, offsets[0], offsets[1], 0));
+    }
+    cases.push_back(CaseName(4096, offsets[0], offsets[1], 4));
   }
-  reporter.PrintRatio("BM_CompareNoCasePlain/4096/0/0", "BM_Strcasecmp/4096/0/0");
+  cases.push_back(CaseName(4096, 5, 5, 0));
+  cases.push_back(CaseName(4096, 37, 37, 0));
+  for (const std::string& texts : cases) {
+    reporter.PrintRatio("BM_CompareNoCase/" + texts, "BM_Strcasecmp/" + texts,
+                        texts == "4096/0/0/0" ? "0.85x" : "1.0x");
+  }
+  reporter.PrintRatio("BM_CompareNoCasePlain/4096/0/0/0", "BM_Strcasecmp/4096/0/0/0");
   return 0;
 }

@@ -1,7 +1,8 @@
-// Fuzz target: the vector CompareNoCase agrees with the plain byte loop. It
-// is built without AddressSanitizer, since the vector blocks read past the
-// terminator (never past its page); the texts are placed at every distance
-// from a page end to exercise the page-crossing steps.
+// Fuzz target: the vector CompareNoCase agrees with the plain byte loop.
+// The library's block readers are built without AddressSanitizer, since
+// their blocks read past the terminator (never past its page); the texts are
+// placed at every distance from a page end to exercise the page-crossing
+// steps.
 #include <sys/mman.h>
 #include <unistd.h>
 

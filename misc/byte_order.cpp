@@ -1,11 +1,12 @@
 // Byte-order reversal. The array swaps pick, once, the widest vector
-// shuffle the processor has (AVX2, else SSSE3, else plain 64-bit swaps).
+// shuffle of the chosen instruction-set level.
 #include "misc/byte_order.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "misc/internal/byte_swap_loop.h"
+#include "misc/internal/cpu_level.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
 using namespace internal;  // the library's own internals
@@ -14,20 +15,24 @@ namespace {
 
 using SwapRoutine = void (*)(unsigned char*, size_t);
 
-// Picks the widest byte shuffle the processor has: on x86 AVX2, SSSE3, else
-// one item at a time; on arm64 the 16-byte shuffle of its baseline vector
-// unit; elsewhere, and in the plain-loop builds, one item at a time.
+// Picks the widest byte shuffle of the level: on x86 AVX2 or SSSE3, on
+// arm64 the 16-byte shuffle of its baseline vector unit, else one item at a
+// time.
 template <int kItemSize>
 SwapRoutine ChooseSwap() {
-#if defined(ZEL_PLAIN_LOOPS)
-#elif defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return kItemSize == 8 ? SwapDoubleAvx2 : SwapInt4Avx2;
-  if (__builtin_cpu_supports("ssse3")) return kItemSize == 8 ? SwapDoubleSsse3 : SwapInt4Ssse3;
+  switch (ChosenCpuLevel()) {
+#if defined(__x86_64__)
+    case CpuLevel::kAvx2:
+      return kItemSize == 8 ? SwapDoubleAvx2 : SwapInt4Avx2;
+    case CpuLevel::kSsse3:
+      return kItemSize == 8 ? SwapDoubleSsse3 : SwapInt4Ssse3;
 #elif defined(__aarch64__)
-  return SwapVectors<16, kItemSize>;
+    case CpuLevel::kNeon:
+      return SwapVectors<16, kItemSize>;
 #endif
-  return SwapScalar<kItemSize>;
+    default:
+      return SwapScalar<kItemSize>;
+  }
 }
 
 }  // namespace
@@ -44,16 +49,16 @@ double SwapDouble(double value) {
   return value;
 }
 
-// The routine is chosen on first use, so that a call made by another file's
-// static initialisation works too.
 void SwapInt4Array(int32_t* items, int count) {
-  static const SwapRoutine swap4 = ChooseSwap<4>();
-  if (count > 0) swap4(reinterpret_cast<unsigned char*>(items), static_cast<size_t>(count));
+  if (count <= 0) return;
+  LevelDispatch<SwapRoutine>::By<ChooseSwap<4>>::Call(reinterpret_cast<unsigned char*>(items),
+                                                      static_cast<size_t>(count));
 }
 
 void SwapDoubleArray(double* items, int count) {
-  static const SwapRoutine swap8 = ChooseSwap<8>();
-  if (count > 0) swap8(reinterpret_cast<unsigned char*>(items), static_cast<size_t>(count));
+  if (count <= 0) return;
+  LevelDispatch<SwapRoutine>::By<ChooseSwap<8>>::Call(reinterpret_cast<unsigned char*>(items),
+                                                      static_cast<size_t>(count));
 }
 
 void SwapPairs(char* bytes, int count) {

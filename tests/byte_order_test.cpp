@@ -1,5 +1,6 @@
-// The byte-order routines: single values, the array swaps of every
-// instruction set against std::reverse and the plain loops, pairs and blocks.
+// The byte-order routines: single values, the array swaps against
+// std::reverse and the plain loops (CTest runs them at every instruction-set
+// level), pairs and blocks.
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -8,12 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "misc/internal/byte_swap_loop.h"
 #include "misc/misc.h"
 #include "tests/oracles/reference_loops.h"
 #include "tests/support/double_bits.h"
-
-using namespace velor::misc::internal;  // the array swaps of each instruction set
 
 namespace {
 
@@ -84,38 +82,6 @@ TEST(SwapArrays, VectorPathsMatchPlainLoopsAtEveryLengthAndAlignment) {
   EXPECT_EQ(data[3], source[0]);
   EXPECT_EQ(data[4], source[7]);
 }
-
-#if defined(__x86_64__)
-// SwapInt4Array takes only the widest extension the processor has; each
-// narrower one is checked here on its own.
-TEST(SwapArrays, EachInstructionSetMatchesThePlainLoops) {
-  struct Routines {
-    const char* feature;
-    void (*int4)(unsigned char*, size_t);
-    void (*doubles)(unsigned char*, size_t);
-  } sets[] = {{"avx2", SwapInt4Avx2, SwapDoubleAvx2}, {"ssse3", SwapInt4Ssse3, SwapDoubleSsse3}};
-  std::mt19937 random(9);
-  std::vector<unsigned char> source(8 * 300 + 16);
-  for (auto& byte : source) byte = static_cast<unsigned char>(random());
-  __builtin_cpu_init();
-  for (const Routines& set : sets) {
-    bool supported = std::string(set.feature) == "avx2" ? __builtin_cpu_supports("avx2")
-                                                        : __builtin_cpu_supports("ssse3");
-    if (!supported) continue;
-    for (int count = 0; count <= 300; ++count) {
-      for (size_t offset : {0, 3}) {
-        std::vector<unsigned char> fast(source), plain(source);
-        set.int4(fast.data() + offset, static_cast<size_t>(count));
-        SwapInt4ArrayPlain(reinterpret_cast<int32_t*>(plain.data() + offset), count);
-        ASSERT_EQ(fast, plain) << set.feature << " int4 count " << count << " offset " << offset;
-        set.doubles(fast.data() + offset, static_cast<size_t>(count));
-        SwapDoubleArrayPlain(reinterpret_cast<double*>(plain.data() + offset), count);
-        ASSERT_EQ(fast, plain) << set.feature << " double count " << count << " offset " << offset;
-      }
-    }
-  }
-}
-#endif
 
 TEST(SwapPairsAndReverseBlocks, WorkedExamples) {
   struct Case {

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -50,13 +51,16 @@ TEST(CompareNoCase, EveryBytePairOrdersAsSignedLowerCasedBytes) {
   }
 }
 
+// Texts of every length up to past two groups of blocks end right before an
+// unreadable page, compared with a text elsewhere that is equal, longer or
+// different in its last character.
 TEST(CompareNoCase, NeverReadsIntoTheNextPage) {
   long page = sysconf(_SC_PAGESIZE);
   char* memory = static_cast<char*>(
       mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(memory, MAP_FAILED);
   mprotect(memory + page, page, PROT_NONE);  // a hole after the first page
-  for (int length = 0; length < 70; ++length) {
+  for (int length = 0; length < 300; ++length) {
     char* a = memory + page - length - 1;  // terminator right before the hole
     std::memset(a, 'k', static_cast<size_t>(length));
     a[length] = '\0';
@@ -65,8 +69,39 @@ TEST(CompareNoCase, NeverReadsIntoTheNextPage) {
     EXPECT_EQ(CompareNoCase(b.c_str(), a), 0) << length;
     std::string longer = b + "x";
     EXPECT_EQ(CompareNoCase(a, longer.c_str()), -1) << length;
+    EXPECT_EQ(CompareNoCase(longer.c_str(), a), 1) << length;
+    if (length > 0) {
+      b.back() = 'L';
+      EXPECT_EQ(CompareNoCase(a, b.c_str()), -1) << length;
+    }
   }
   munmap(memory, 3 * page);
+}
+
+// Buffers used before hold other bytes after a text's terminator: equal
+// texts of every length up to past three groups compare equal whatever
+// follows them, at several distances from a page start.
+TEST(CompareNoCase, EqualTextsFollowedByDifferentBytesCompareEqual) {
+  std::vector<char> bufferA(4096 * 2 + 64), bufferB(4096 * 2 + 64);
+  char* pageA = bufferA.data() + (4096 - reinterpret_cast<uintptr_t>(bufferA.data()) % 4096);
+  char* pageB = bufferB.data() + (4096 - reinterpret_cast<uintptr_t>(bufferB.data()) % 4096);
+  for (size_t offset : {size_t{0}, size_t{5}, size_t{37}, size_t{64}}) {
+    char* a = pageA + offset;
+    char* b = pageB + (offset * 3) % 64;
+    std::memset(a, 'x', 4096);
+    std::memset(b, 'Y', 4096);
+    for (size_t length = 0; length < 400; ++length) {
+      if (length > 0) {
+        a[length - 1] = static_cast<char>('a' + length % 26);
+        b[length - 1] = static_cast<char>('A' + length % 26);
+      }
+      a[length] = b[length] = '\0';
+      ASSERT_EQ(CompareNoCase(a, b), 0) << "length " << length << " offset " << offset;
+      ASSERT_EQ(CompareNoCase(b, a), 0) << "length " << length << " offset " << offset;
+      a[length] = 'x';
+      b[length] = 'Y';
+    }
+  }
 }
 
 // Texts that cross a page boundary at different points (so each run of

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +164,42 @@ TEST(ParseFortranDouble, NumbersAtAPageEndAndAroundTheBlockWidth) {
       std::memset(at + text.size() + 1, '9', gap);  // digits past the terminator
       ASSERT_EQ(Bits(ParseFortranDouble(at)), Bits(expected)) << text << " with " << gap;
     }
+  }
+  munmap(memory, 2 * page);
+}
+
+// Numbers beyond double's range take strtod's result (infinity, the rounded
+// tiny value or zero, with the sign), whether they are read from one block
+// of the text, from a long text or right before an unreadable page.
+TEST(ParseFortranDouble, OutOfRangeNumbersTakeStrtodsResult) {
+  struct Case {
+    const char* text;
+    uint64_t bits;
+  } cases[] = {
+      {"1d400", 0x7FF0000000000000},
+      {"-1D400", 0xFFF0000000000000},
+      {"1.7976931348623159d308", 0x7FF0000000000000},  // past half an ulp above the largest
+      {"1.7976931348623158d308", 0x7FEFFFFFFFFFFFFF},  // rounds down to the largest
+      {"1d-400", 0x0000000000000000},
+      {"-1D-400", 0x8000000000000000},
+      {"2.4703282292062327d-324", 0x0000000000000000},  // below half the smallest
+      {"2.4703282292062328d-324", 0x0000000000000001},  // above it
+      {"-3d-324", 0x8000000000000001},
+  };
+  long page = sysconf(_SC_PAGESIZE);
+  char* memory = static_cast<char*>(
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(memory, MAP_FAILED);
+  mprotect(memory + page, page, PROT_NONE);
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    size_t digits = text.find_first_of("0123456789");
+    std::string padded = text.substr(0, digits) + std::string(40, '0') + text.substr(digits);
+    char* atPageEnd = memory + page - text.size() - 1;
+    std::memcpy(atPageEnd, text.c_str(), text.size() + 1);
+    EXPECT_EQ(Bits(ParseFortranDouble(text.c_str())), c.bits) << text;
+    EXPECT_EQ(Bits(ParseFortranDouble(padded.c_str())), c.bits) << padded;
+    EXPECT_EQ(Bits(ParseFortranDouble(atPageEnd)), c.bits) << text << " at a page end";
   }
   munmap(memory, 2 * page);
 }

@@ -14,14 +14,19 @@
 
 namespace {
 
-int allocationsUntilFailure = 0;  // 0: never fail
-int failuresInARow = 1;           // how many fail from there on
-size_t allocations = 0;           // no-throw array allocations so far
-size_t largestAllocation = 0;     // the largest of them, in bytes
+int allocationsUntilFailure = 0;                // 0: never fail
+int failuresInARow = 1;                         // how many fail from there on
+size_t allocations = 0;                         // no-throw array allocations so far
+size_t largestAllocation = 0;                   // the largest of them, in bytes
+const char* warningOnNextAllocation = nullptr;  // reported by the next allocation
 
 }  // namespace
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (const char* warning = warningOnNextAllocation) {
+    warningOnNextAllocation = nullptr;
+    std::fprintf(stderr, "|%d|", ReportWarning("%s", warning));
+  }
   if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
     if (--failuresInARow > 0) allocationsUntilFailure = 1;
     return nullptr;
@@ -167,4 +172,49 @@ TEST(MessageLogFault, BuffersGrowGeometricallyWithinTwiceTheText) {
   size_t shortLength = std::string("short\n").size() + WarningLine(0).size();
   EXPECT_GE(afterEdit, shortLength + 1);
   EXPECT_LE(afterEdit, 2 * (shortLength + 1) + 16) << "the long buffer is not kept";
+}
+
+// When the log's doubled buffer is refused, String grows it by exactly the
+// line: the report returns as usual, the program goes on, and the command
+// and its newline are in the log in one piece.
+TEST(MessageLogFault, RefusedDoubledBufferGrowsByTheLineAndGoesOn) {
+  const std::string words(2000, 'w');
+  ChildResult child = RunInChild([&words] {
+    ReportWarning("%s", "an earlier line");
+    failuresInARow = 1;
+    allocationsUntilFailure = 1;
+    int result = ReportWarning("%s", words.c_str());
+    int later = ReportWarning("%s", "a later line");
+    String log;
+    GetMessageLog(log);
+    std::fprintf(stderr, "|%d %d|%s", result, later, log.Text());
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(child.err, std::string(kTrace) + kTrace + kTrace + "|-1 -1|" +
+                           "ZEL_NonFatalError {an earlier line} {} 0\n" + "ZEL_NonFatalError " +
+                           words + " {} 0\n" + "ZEL_NonFatalError {a later line} {} 0\n");
+}
+
+// A warning made while the log grows (here by the allocation of its new
+// buffer) cannot go into the log: the log as it stands, the line being
+// added and the warning's own command go to standard error, the warning
+// returns -1, and the report that was growing the log completes.
+TEST(MessageLogFault, WarningWhileTheLogGrowsGoesToStandardError) {
+  const std::string words(2000, 'w');
+  ChildResult child = RunInChild([&words] {
+    ReportWarning("%s", "an earlier line");
+    warningOnNextAllocation = "made while growing";
+    int result = ReportWarning("%s", words.c_str());
+    String log;
+    GetMessageLog(log);
+    std::fprintf(stderr, "|%d|%s", result, log.Text());
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 0);
+  const std::string earlier = "ZEL_NonFatalError {an earlier line} {} 0\n";
+  const std::string line = "ZEL_NonFatalError " + words + " {} 0\n";
+  EXPECT_EQ(child.err, std::string(kTrace) + kTrace + kTrace + earlier + line +
+                           "ZEL_NonFatalError {made while growing} {} 0\n|-1|" + "|-1|" + earlier +
+                           line);
 }

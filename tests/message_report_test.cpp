@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -307,13 +308,19 @@ TEST_F(DialogInterp, FatalReportEndsWithOneWhenTheDialogFailsOrReturns) {
       {"proc ZEL_FatalError {args} {return 0}", 1},
       {"proc ZEL_FatalError {message title code} {exit $code}", 255},
   };
+  // The plain reporter and the class reporter end the same way.
+  const std::function<void()> reporters[] = {
+      [] { ReportFatal(-1, "%s", "cannot go on"); },
+      [] { ReportClassFatal(-1, "String(int)", &String::classInfo, "misc", 682, "%s", "gone"); }};
   for (const Case& c : cases) {
     interp.Eval(c.dialog);
-    ChildResult child = RunInChild([] { ReportFatal(-1, "%s", "cannot go on"); });
-    EXPECT_TRUE(child.exited) << c.dialog;
-    EXPECT_EQ(child.status, c.status) << c.dialog;
-    if (c.status == 1) {
-      EXPECT_NE(child.err.find("Interp result: ->"), std::string::npos) << "the dialog returned";
+    for (const auto& report : reporters) {
+      ChildResult child = RunInChild(report);
+      EXPECT_TRUE(child.exited) << c.dialog;
+      EXPECT_EQ(child.status, c.status) << c.dialog;
+      if (c.status == 1) {
+        EXPECT_NE(child.err.find("Interp result: ->"), std::string::npos) << "the dialog returned";
+      }
     }
   }
 }

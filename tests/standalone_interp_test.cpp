@@ -1,5 +1,10 @@
 // CreateStandaloneInterp: one interpreter for a standalone program,
 // deleted at exit, its library path, its allocator and the version record.
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +13,7 @@
 
 #include "misc/misc.h"
 #include "tests/support/child.h"
+#include "tests/support/process.h"
 #include "tests/support/test_interp.h"
 
 TEST(CreateStandaloneInterp, MakesOneInterpreterDeletedAtExit) {
@@ -89,4 +95,36 @@ TEST(CreateStandaloneInterp, KeepsAVersionRecordAlreadyFilled) {
     std::exit(0);
   });
   EXPECT_EQ(child.err, "7.4.2.9\n");
+}
+
+// A tool whose Tcl library cannot be initialised (here hidden under an
+// empty file system in a private mount namespace) ends in Tcl's panic, which
+// writes the start-up's Tcl message and aborts.
+TEST(CreateStandaloneInterp, TclLibraryThatCannotBeInitialisedIsAPanic) {
+  if (geteuid() != 0) GTEST_SKIP() << "hiding the Tcl library needs root";
+  const std::string library = ShellOutput("echo 'puts [info library]' | tclsh8.6");
+  ChildResult child = RunInChild([&library] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", library.c_str(), "tmpfs", 0, nullptr) != 0) {
+      std::fprintf(stderr, "no private mount namespace");
+      std::_Exit(0);
+    }
+    unsetenv("TCL_LIBRARY");
+    zelInterp = nullptr;
+    char argv0[] = TEST_BINARY;
+    CreateStandaloneInterp(argv0);
+    std::fprintf(stderr, "created\n");
+  });
+  if (child.err == "no private mount namespace") GTEST_SKIP() << child.err;
+  EXPECT_FALSE(child.exited);
+  EXPECT_EQ(child.status, SIGABRT);
+  EXPECT_EQ(child.err.find("Tcl initialization error:\n\nCan't find a usable init.tcl"), 0u)
+      << child.err;
+  EXPECT_NE(child.err.find("\n\nAs a workaround, set the environment variable\nTCL_LIBRARY to the "
+                           "name of a directory\ncontaining an error-free init.tcl.\n\nFor more "
+                           "information see the INSTALL file.\n"),
+            std::string::npos)
+      << child.err;
+  EXPECT_EQ(child.err.find("created"), std::string::npos);
 }

@@ -308,21 +308,40 @@ TEST(StartupWithoutDisplay, TkErrorEndsAtOnce) {
             "information see the INSTALL file.\n");
 }
 
+namespace {
+
+// The launch run inside a private mount namespace (unshare -m keeps its
+// mounts to itself) in which each of the paths is covered by an empty file
+// system. Needs root.
+GlimorLaunch WithPathsHidden(const GlimorLaunch& launch, const std::vector<std::string>& paths) {
+  GlimorLaunch hidden = launch;
+  hidden.binary = "/usr/bin/unshare";
+  hidden.args = {"-m", "/bin/sh", "-c",
+                 "while [ \"$1\" != -- ]; do mount -t tmpfs none \"$1\" || exit 99; shift; done\n"
+                 "shift; exec \"$@\"",
+                 "sh"};
+  hidden.args.insert(hidden.args.end(), paths.begin(), paths.end());
+  hidden.args.push_back("--");
+  for (const std::string& word : TargetCommand(launch.binary)) hidden.args.push_back(word);
+  hidden.args.insert(hidden.args.end(), launch.args.begin(), launch.args.end());
+  return hidden;
+}
+
+// Whether the run failed to make its namespace (no privilege for it here).
+bool NamespaceRefused(const GlimorOutcome& run) {
+  return run.err.find("mount") != std::string::npos || run.err.find("unshare") != std::string::npos;
+}
+
+}  // namespace
+
 TEST_F(Startup, MissingTclLibraryIsATclError) {
   if (geteuid() != 0) GTEST_SKIP() << "hiding the Tcl library needs root (unshare -m)";
   std::string library = ShellOutput("echo 'puts [info library]' | tclsh8.6");
-  GlimorLaunch launch;
-  launch.binary = "/usr/bin/unshare";
-  launch.args = {"-m", "/bin/sh", "-c", "mount -t tmpfs none \"$1\" && shift && exec \"$@\"",
-                 "sh", library};
-  for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);
   WriteLibrary(prefix / "library", kReportingLibrary);
 
-  GlimorOutcome run = RunGlimor(launch);
+  GlimorOutcome run = RunGlimor(WithPathsHidden(Launch(), {library}));
 
-  if (run.err.find("mount") != std::string::npos || run.err.find("unshare") != std::string::npos) {
-    GTEST_SKIP() << "no private mount namespace here: " << run.err;
-  }
+  if (NamespaceRefused(run)) GTEST_SKIP() << "no private mount namespace here: " << run.err;
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.shown) << "the box needs no script library";
   const std::string head = "Tcl initialization error:\n\nCan't find a usable init.tcl";
@@ -333,6 +352,51 @@ TEST_F(Startup, MissingTclLibraryIsATclError) {
       "the INSTALL file.\n";
   ASSERT_GT(run.err.size(), tail.size());
   EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
+}
+
+// Without /proc the running file cannot be read back, and the search takes
+// the path glimor was started by, links not resolved: started by its own
+// path it finds its library, started through a link in another directory
+// it looks beside the link.
+TEST_F(Startup, WithoutProcTheSearchStartsFromTheCommandPath) {
+  if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root (unshare -m)";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime reads /proc and reports its absence";
+#endif
+  if (Emulated()) GTEST_SKIP() << "the emulator answers for /proc/self/exe itself";
+  WriteLibrary(prefix / "library", kReportingLibrary);
+  TempDir elsewhere;
+  fs::create_directories(elsewhere / "links");
+  fs::create_symlink(binary, elsewhere / "links/glimor");
+  GlimorLaunch throughLink = Launch();
+  throughLink.binary = elsewhere / "links/glimor";
+
+  GlimorOutcome direct = RunGlimor(WithPathsHidden(Launch(), {"/proc"}));
+  GlimorOutcome linked = RunGlimor(WithPathsHidden(throughLink, {"/proc"}));
+  GlimorOutcome linkedWithProc = RunGlimor(throughLink);
+
+  if (NamespaceRefused(direct)) GTEST_SKIP() << "no private mount namespace here: " << direct.err;
+  EXPECT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(LineValue(direct.out, "executable"), binary);
+  EXPECT_EQ(LineValue(direct.out, "library"), prefix / "library");
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.err, SearchFailure(TEST_TCLTK, "") + "\n");
+  EXPECT_EQ(linkedWithProc.status, 0) << "with /proc the link is resolved: " << linkedWithProc.err;
+}
+
+// Without /dev/null standard input becomes an empty pipe: a line waiting
+// there is still never run.
+TEST_F(Startup, WithoutDevNullStandardInputIsStillDetached) {
+  if (geteuid() != 0) GTEST_SKIP() << "hiding /dev needs root (unshare -m)";
+  WriteLibrary(prefix / "library", "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
+  GlimorLaunch launch = Launch();
+  launch.input = "exit 7\n";
+
+  GlimorOutcome run = RunGlimor(WithPathsHidden(launch, {"/dev"}));
+
+  if (NamespaceRefused(run)) GTEST_SKIP() << "no private mount namespace here: " << run.err;
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << "a line on standard input was run: " << run.err;
 }
 
 TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {

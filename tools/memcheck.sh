@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the tests with the plain byte loops into build-memcheck/ and runs
-# those labelled unit under valgrind's memcheck (ctest -T memcheck, with
-# tools/memcheck.supp): any invalid access or definite leak fails the run.
+# Builds the tests into build-memcheck/ and runs those labelled unit under
+# valgrind's memcheck (ctest -T memcheck, with tools/memcheck.supp) at the
+# plain level of the vector routines, whose blocks would read past a text's
+# end: any invalid access or definite leak fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=build-memcheck BUILD_TYPE=Debug bash tools/build.sh -DGLIMOR_PLAIN_LOOPS=ON -DGLIMOR_BUILD_BENCH=OFF >/dev/null
+BUILD_DIR=build-memcheck BUILD_TYPE=Debug bash tools/build.sh -DGLIMOR_BUILD_BENCH=OFF >/dev/null
 cd build-memcheck
 rm -f Testing/Temporary/MemoryChecker.*.log
+export VELOR_MISC_CPU_LEVEL=plain
 status=0
 ctest -T memcheck -L unit -j "$(nproc)" --output-on-failure || status=1
 # valgrind's reports of the tests that failed.

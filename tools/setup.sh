@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing glimor needs.
-# With --arm64, also the cross toolchain, the arm64 libraries (multiarch,
-# beside the native ones) and qemu-user for running the arm64 tests.
+# Installs the Debian packages that building and testing glimor needs
+# (qemu-user runs the tests under other processor models and, with --arm64,
+# the arm64 tests). With --arm64, also the cross toolchain and the arm64
+# libraries (multiarch, beside the native ones).
 # As root it runs apt-get; otherwise it prints the commands to run.
 set -euo pipefail
 
@@ -10,7 +11,7 @@ packages=(
   tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tcl-dev tk-dev libx11-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
-  gfortran valgrind clang
+  gfortran valgrind clang qemu-user gcovr
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
   debhelper appstream debootstrap
 )
@@ -18,7 +19,7 @@ foreign=()
 if [ "${1:-}" = "--arm64" ]; then
   foreign=(arm64)
   packages+=(
-    crossbuild-essential-arm64 qemu-user binutils-aarch64-linux-gnu
+    crossbuild-essential-arm64 binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
     libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 pkgconf:arm64
   )

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 # the tests, the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the unit tests under valgrind's memcheck, a
-# short run of every fuzz target, and the arm64 suite (tools/arm64.sh).
+# UndefinedBehaviorSanitizer, the vector routines' tests under older x86-64
+# processor models, the unit tests under valgrind's memcheck, a short run of
+# every fuzz target, the coverage report with its thresholds
+# (tools/coverage.sh), and the arm64 suite (tools/arm64.sh).
 #
 #   bash tools/test.sh [--quick | --arm64]
 #
@@ -22,9 +24,12 @@ bash tools/build.sh
 
 echo "== sanitizer build of the test suite"
 bash tools/sanitize.sh
+bash tools/cpu_models.sh
 echo "== memcheck of the unit tests"
 bash tools/memcheck.sh
 echo "== fuzz targets, ${FUZZ_SECONDS:-20} s each"
 bash tools/fuzz.sh "${FUZZ_SECONDS:-20}"
+echo "== coverage of shell/ and misc/"
+bash tools/coverage.sh
 echo "== arm64: cross build and suite under qemu-user"
 bash tools/arm64.sh

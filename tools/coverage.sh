@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the tree with gcov's counters into build-coverage/, runs the test
+# suite there (the tests that build or install the Debian packages and the
+# SDK excepted: they exercise copies built elsewhere), and reports the lines
+# and branches of shell/ and misc/ that ran, with gcovr: a summary here and
+# an HTML report in build-coverage/coverage/index.html. Fails when a test
+# fails or fewer than the thresholds ran (default 95% of lines, 75% of
+# branches; branches that only throw or cannot be reached not counted).
+#
+#   bash tools/coverage.sh [line-percent branch-percent]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+lines="${1:-95}"
+branches="${2:-75}"
+build=build-coverage
+BUILD_DIR="$build" BUILD_TYPE=Debug bash tools/build.sh -DGLIMOR_COVERAGE=ON \
+  -DGLIMOR_BUILD_BENCH=OFF >/dev/null
+find "$build" -name '*.gcda' -delete
+# The counts that processes of other users wrote for an earlier build of
+# this tree (see cmake/coverage_flush.c), which no longer match it.
+for other in /tmp/glimor-coverage-*; do rm -rf "$other$PWD/$build"; done
+status=0
+(cd "$build" && ctest -j "$(nproc)" --output-on-failure \
+  -E '^(build_deb_package|sdk_|Sdk\.|Install|PackageInstall|PackageCheck|Package\.)') || status=1
+mkdir -p "$build/coverage"
+gcovr --root . --object-directory "$build" --filter 'shell/' --filter 'misc/' \
+  --exclude-throw-branches --exclude-unreachable-branches \
+  --html-details "$build/coverage/index.html" --print-summary \
+  --fail-under-line "$lines" --fail-under-branch "$branches" || status=1
+exit $status
