@@ -500,9 +500,10 @@ velordemo::fatal 9 {lost fatal}
 
 // glimor exports the library for extensions to bind to, and nothing else:
 // every C++ name lies in the library's versioned namespace, and the only
-// plain names are the process-wide variables shared with extensions (and
-// what the linker itself defines), so an extension's own function of a
-// library name is never replaced by glimor's.
+// plain names are the process-wide variables shared with extensions, the
+// load check's dlopen and dlerror (and what the linker itself defines), so
+// an extension's own function of a library name is never replaced by
+// glimor's.
 TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   ProcessResult nm = RunShell(NM " -D --defined-only " GLIMOR_BINARY " | awk '{print $3}'");
   ASSERT_EQ(nm.status, 0) << nm.err;
@@ -526,7 +527,8 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   }
   std::sort(plain.begin(), plain.end());
   EXPECT_GT(count, 50) << nm.out;
-  const std::vector<std::string> expected = {"zelInterp", "zelInterpNoTk", "zelInterpVersion"};
+  const std::vector<std::string> expected = {"dlerror", "dlopen", "zelInterp", "zelInterpNoTk",
+                                             "zelInterpVersion"};
   EXPECT_EQ(plain, expected) << nm.out;
 }
 
