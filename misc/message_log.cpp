@@ -20,16 +20,14 @@ alignas(String) unsigned char logStorage[sizeof(String)];
 bool logAlive = false;
 
 // What the log knows of its own text, so that an append costs only the
-// appended characters: while trusted, the text is length characters at
-// text, in a buffer of capacity bytes that the log took itself, and its last
-// character is last. String keeps no length and sizes its buffers exactly,
-// which would make every append count and copy the whole log.
+// appended characters: the text is length characters, in a buffer of
+// capacity bytes that the log took itself (0: a buffer String sized, to be
+// replaced by the next append). String keeps no length and sizes its
+// buffers exactly, which would make every append count and copy the whole
+// log. Callers only read the log, so what it knows stays true.
 struct KnownText {
-  bool trusted = false;
-  const char* text = nullptr;
   int32_t length = 0;
   int32_t capacity = 0;
-  char last = '\0';
 };
 KnownText known;
 
@@ -57,17 +55,6 @@ String& Log() {
 // whatever the order of the other files' static initialisation.
 const bool logMadeAtStart = (Log(), true);
 
-// True when the log is still as the last append left it. An edit through
-// String's own operations that replaces the buffer, empties the text or
-// lengthens it changes the address, the first character or the terminator;
-// the first character is looked at before the terminator, which an emptied
-// (1-byte) buffer does not reach.
-bool StillAsLeft(const String& log) {
-  const char* text = log.Text();
-  return known.trusted && text == known.text && text[0] != '\0' && text[known.length] == '\0' &&
-         text[known.length - 1] == known.last;
-}
-
 // Moves the log into a buffer of its own with room for needed bytes and as
 // many again; returns false, leaving the log as it is, when no block of that
 // size is to be had. The block is asked for once without a report, so that
@@ -81,33 +68,25 @@ bool Regrow(String& log, int32_t needed) {
   String grown(capacity);
   grown.Append(log.Text(), known.length);
   log.Swap(grown);
-  known.text = log.Text();
   known.capacity = capacity;
   return true;
 }
 
 }  // namespace
 
-// Whoever asks for the log may edit it, so the next append counts it again.
-String& MessageLog() {
-  String& log = Log();
-  known.trusted = false;
-  return log;
-}
+const String& MessageLog() { return Log(); }
 
 void internal::AddToMessageLog(const char* text, int length) {
   if (length <= 0) return;
   String& log = Log();
-  if (!StillAsLeft(log)) {
-    known.length = log.Length();
-    known.capacity = 0;  // not a buffer the log took: take one
-  }
   int32_t needed = known.length <= INT32_MAX - 1 - length ? known.length + length + 1 : 0;
   if (needed == 0 || (needed > known.capacity && !Regrow(log, needed))) {
     // Too long to count, or no room for as much again: String grows the log
-    // by exactly the text, and a failure is its own report.
-    known.trusted = false;
+    // by exactly the text, and a failure is its own report (the 2 GiB limit
+    // of a String among them).
     log.Append(text, length);
+    known.length += length;
+    known.capacity = 0;
     return;
   }
   // The buffer is the log's own, taken above with room for the text.
@@ -115,8 +94,6 @@ void internal::AddToMessageLog(const char* text, int length) {
   std::memcpy(end, text, static_cast<size_t>(length));
   end[length] = '\0';
   known.length += length;
-  known.last = text[length - 1];
-  known.trusted = true;
 }
 
 int AppendToMessageLog(const char* format, ...) {
