@@ -1,14 +1,18 @@
 // The message log, its two accessors, and its growth.
 #include "misc/message_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "misc/internal/message_log_growth.h"
+#include "misc/internal/other_thread_report.h"
 #include "misc/internal/report_buffers.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
@@ -55,6 +59,17 @@ String& Log() {
 // whatever the order of the other files' static initialisation.
 const bool logMadeAtStart = (Log(), true);
 
+// What other threads added, waiting for the main thread's next use of the
+// log (the log itself belongs to the main thread).
+// The text lives as long as the process, so that a thread may queue while
+// the process exits.
+std::mutex queueLock;
+std::string& queued = *new std::string;
+std::atomic<bool> anyQueued{false};
+
+void Append(const char* text, int length);
+void TakeQueuedLines();
+
 // Moves the log into a buffer of its own with room for needed bytes and as
 // many again; returns false, leaving the log as it is, when no block of that
 // size is to be had. The block is asked for once without a report, so that
@@ -74,9 +89,25 @@ bool Regrow(String& log, int32_t needed) {
 
 }  // namespace
 
-const String& MessageLog() { return Log(); }
+const String& MessageLog() {
+  TakeQueuedLines();
+  return Log();
+}
+
+void internal::QueueForMessageLog(const char* text, int length) {
+  std::lock_guard<std::mutex> hold(queueLock);
+  queued.append(text, static_cast<size_t>(length));
+  anyQueued.store(true, std::memory_order_release);
+}
 
 void internal::AddToMessageLog(const char* text, int length) {
+  TakeQueuedLines();
+  Append(text, length);
+}
+
+namespace {
+
+void Append(const char* text, int length) {
   if (length <= 0) return;
   String& log = Log();
   int32_t needed = known.length <= INT32_MAX - 1 - length ? known.length + length + 1 : 0;
@@ -96,16 +127,38 @@ void internal::AddToMessageLog(const char* text, int length) {
   known.length += length;
 }
 
+// Adds what other threads queued, in the order they queued it.
+void TakeQueuedLines() {
+  if (!anyQueued.load(std::memory_order_acquire)) return;
+  std::string lines;
+  {
+    std::lock_guard<std::mutex> hold(queueLock);
+    lines.swap(queued);
+    anyQueued.store(false, std::memory_order_relaxed);
+  }
+  Append(lines.data(), static_cast<int>(lines.size()));
+}
+
+}  // namespace
+
 int AppendToMessageLog(const char* format, ...) {
+  char own[kReportBufferSize];
+  bool main = OnMainThread();
   va_list arguments;
   va_start(arguments, format);
-  const char* text = FormatMessage(0, format, arguments);
+  const char* text = FormatMessage(main ? messageBuffer : own, 0, format, arguments);
   va_end(arguments);
-  AddToMessageLog(text, static_cast<int>(std::strlen(text)));
+  int length = static_cast<int>(std::strlen(text));
+  if (main) {
+    AddToMessageLog(text, length);
+  } else {
+    QueueForMessageLog(text, length);
+  }
   return 0;
 }
 
 int GetMessageLog(String& log) {
+  TakeQueuedLines();
   log = Log();
   return 0;
 }

@@ -23,7 +23,8 @@ const String& MessageLog();
 
 /// Appends the text made from format and its values (printf rules, cut to
 /// 4095 characters) to the log, without a newline; returns 0. A failed
-/// allocation is a fatal report. Main thread only, not reentrant.
+/// allocation is a fatal report. Any thread: another thread's text is added
+/// by the main thread at its next use of the log.
 int AppendToMessageLog(const char* format, ...) ZEL_PRINTF(1, 2);
 
 /// Assigns a copy of the log's text to log, which the caller owns and may
