@@ -41,9 +41,9 @@ std::string BuildConsumer(const std::string& source, const std::string& build,
   return run.exited && run.status == 0 ? run.out : "FAILED: " + run.out + run.err;
 }
 
-const char kNumbers[] = "1.5D2\n  -2.25d-1\n\nnot a number\n3\n";
+const char kNumbers[] = "1.5D2\n  -2.25d-1\n\nnot a number\n1-2\n3\n";
 const char kNumbersOutput[] =
-    "150\n-0.22500000000000001\n3\nsum 152.77500000000001 of 3 numbers, 1 bad lines\n";
+    "150\n-0.22500000000000001\n3\nsum 152.77500000000001 of 3 numbers, 2 bad lines\n";
 
 // Checks the example tool on kNumbers in a directory with a blank in its name.
 void ExpectToolReadsNumbers(const std::string& tool) {
@@ -57,10 +57,11 @@ void ExpectToolReadsNumbers(const std::string& tool) {
   EXPECT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.out, "reading " + dir + "/numbers.txt\n" + kNumbersOutput);
-  EXPECT_NE(run.err.find("ZEL_NonFatalError {line 4 of " + dir +
-                         "/numbers.txt holds no number: not a number} {} 0\n"),
-            std::string::npos)
-      << run.err;
+  for (const std::string& line : {"4 of " + dir + "/numbers.txt holds no number: not a number",
+                                  "5 of " + dir + "/numbers.txt holds no number: 1-2"}) {
+    EXPECT_NE(run.err.find("ZEL_NonFatalError {line " + line + "} {} 0\n"), std::string::npos)
+        << run.err;
+  }
 }
 
 // Tcl that loads the demo and both probes from the consumers' build trees,
