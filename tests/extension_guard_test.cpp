@@ -214,7 +214,7 @@ TEST(Dlopen, RefusesInEveryInterpreterAndThread) {
   Tcl_SetVar(interp.get(), "private", PRIVATE_NOTE_MODULE, TCL_GLOBAL_ONLY);
   Tcl_SetVar(interp.get(), "newer", newer.c_str(), TCL_GLOBAL_ONLY);
   const char* script = R"tcl(
-    proc try {how file} {
+    proc attempt {how file} {
       set status [catch {uplevel #0 $how [list $file] Note} message]
       return [list $status $message $::errorCode]
     }
@@ -223,10 +223,10 @@ TEST(Dlopen, RefusesInEveryInterpreterAndThread) {
     interp create -safe safe
     set results {}
     foreach file [list $private $newer] {
-      lappend results [try load $file]
-      lappend results [try {child eval load} $file]
-      lappend results [try {child eval grandchild eval load} $file]
-      lappend results [try {interp invokehidden safe load} $file]
+      lappend results [attempt load $file]
+      lappend results [attempt {child eval load} $file]
+      lappend results [attempt {child eval grandchild eval load} $file]
+      lappend results [attempt {interp invokehidden safe load} $file]
     }
     set results
   )tcl";

@@ -10,7 +10,7 @@ packages=(
   tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tcl-dev tk-dev libx11-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
-  gfortran valgrind clang
+  gfortran valgrind clang tcl-thread ninja-build
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
 )
 foreign=()
