@@ -61,10 +61,10 @@ const bool logMadeAtStart = (Log(), true);
 
 // What other threads added, waiting for the main thread's next use of the
 // log (the log itself belongs to the main thread).
-// The text lives as long as the process, so that a thread may queue while
-// the process exits.
+// The text is made by the first thread that queues and lives as long as the
+// process, so that a thread may queue while the process exits.
 std::mutex queueLock;
-std::string& queued = *new std::string;
+std::string* queued = nullptr;
 std::atomic<bool> anyQueued{false};
 
 void Append(const char* text, int length);
@@ -96,7 +96,8 @@ const String& MessageLog() {
 
 void internal::QueueForMessageLog(const char* text, int length) {
   std::lock_guard<std::mutex> hold(queueLock);
-  queued.append(text, static_cast<size_t>(length));
+  if (queued == nullptr) queued = new std::string;
+  queued->append(text, static_cast<size_t>(length));
   anyQueued.store(true, std::memory_order_release);
 }
 
@@ -133,7 +134,7 @@ void TakeQueuedLines() {
   std::string lines;
   {
     std::lock_guard<std::mutex> hold(queueLock);
-    lines.swap(queued);
+    lines.swap(*queued);
     anyQueued.store(false, std::memory_order_relaxed);
   }
   Append(lines.data(), static_cast<int>(lines.size()));

@@ -691,6 +691,11 @@ TEST_F(Sdk, ExtensionHostSharesItsLogWithTheExtension) {
     ProcessOptions options;
     options.argv = {Probes() + "/" + c.tool, module, "Probea"};
     options.env = BaseEnvironment();
+    if (std::string(SANITIZER_FLAGS) != "") {
+      // The extension's copy of the library's globals, which the tool
+      // exports too (see RunInGlimor).
+      options.env["ASAN_OPTIONS"] += ":detect_odr_violation=1";
+    }
     options.timeoutSeconds = 60;
     ProcessResult run = RunProcess(options);
     EXPECT_EQ(run.status, 0) << c.tool << "\n" << run.err;
