@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -132,8 +133,11 @@ class Sdk : public ::testing::Test {
   static std::string Probes() { return SDK_DIR "/probes"; }
 
   // Runs the installed glimor with a script library whose start procedure
-  // evaluates body; the dialog procedures print their words.
-  static ProcessResult RunInGlimor(const std::string& body, const std::string& launcher = "") {
+  // evaluates body, through the launcher's command words if one is given
+  // and with the environment's variables added; the dialog procedures print
+  // their words.
+  static ProcessResult RunInGlimor(const std::string& body, const std::string& launcher = "",
+                                   const std::map<std::string, std::string>& environment = {}) {
     TempDir library;
     WriteFile(library / "velor0.0/velor.tcl", R"tcl(
 proc ZEL_NonFatalError {message title code} {
@@ -153,6 +157,7 @@ proc _ZEL_StartGui {} { uplevel #0 {source $startScript} }
       launch.args = {"-c", launcher + " \"$0\"", prefix + "/bin/glimor"};
     }
     launch.env["VELOR_LIBRARY"] = library.path();
+    for (const auto& variable : environment) launch.env[variable.first] = variable.second;
     if (std::string(SANITIZER_FLAGS) != "") {
       // Each extension holds an interposed copy of the library's globals,
       // which AddressSanitizer registers too; level 1 still reports copies
@@ -430,14 +435,17 @@ TEST_F(Sdk, ExtensionUnloadsAndLoadsAgain) {
 // glimor checks a module whichever interpreter or thread loads it and
 // however it is named: a child, a grandchild, a safe interpreter's hidden
 // load, the Safe Base's package require, a worker thread of the Thread
-// package, and a bare name that the loader finds through LD_LIBRARY_PATH.
+// package, a symbolic link, a relative path and a bare name that the loader
+// finds through LD_LIBRARY_PATH.
 // Each load of the private copy fails with the reason, nothing of the
 // module runs, and glimor goes on.
 TEST_F(Sdk, EveryLoadPathIsChecked) {
   SKIP_WITHOUT_XVFB(TestDisplay());
   std::string file = Probes() + "/probex/libprobex.so";
+  TempDir links;
   ProcessResult run =
-      RunInGlimor("set file {" + file + "}\nset probes {" + Probes() + "}\n" + R"tcl(
+      RunInGlimor("set file {" + file + "}\nset probes {" + Probes() + "}\nset examples {" +
+                      Examples() + "}\nset links {" + links.path() + "}\n" + R"tcl(
 proc attempt {script} { list [catch {uplevel #0 $script} message] $message $::errorCode }
 interp create child
 child eval {interp create grandchild}
@@ -446,9 +454,18 @@ puts "top=[attempt [list load $file Probex]]"
 puts "child=[attempt [list child eval [list load $file Probex]]]"
 puts "grandchild=[attempt [list child eval [list grandchild eval [list load $file Probex]]]]"
 puts "safe=[attempt [list interp invokehidden safe load $file Probex]]"
-lappend auto_path $probes
+lappend auto_path $probes $examples
 set base [::safe::interpCreate]
 puts "safebase=[lrange [attempt [list $base eval {package require probex}]] 0 1]"
+puts "safedemo=[$base eval {
+    package require velordemo
+    list [velordemo::greeting Ada] [info commands velordemo::*]
+}]"
+set link [file join $links libprobex.so]
+file link -symbolic $link $file
+puts "symlink=[attempt [list load $link Probex]]"
+cd $probes
+puts "relative=[attempt {load probex/libprobex.so Probex}]"
 package require Thread
 set worker [thread::create]
 puts "thread=[thread::send $worker [list apply {{file} {
@@ -457,7 +474,7 @@ puts "thread=[thread::send $worker [list apply {{file} {
 puts "bare=[attempt {load libprobex.so Probex}]"
 exit 0
 )tcl",
-                  "LD_LIBRARY_PATH=" + ShellQuote(Probes() + "/probex"));
+                  "", {{"LD_LIBRARY_PATH", Probes() + "/probex"}});
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string reason =

@@ -19,7 +19,7 @@ if [ "${1:-}" = "--arm64" ]; then
   packages+=(
     crossbuild-essential-arm64 qemu-user binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
-    libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
+    libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 tcl-thread:arm64
   )
 fi
 
