@@ -587,7 +587,8 @@ puts "second=[reload::say]"
 }
 
 // A worker thread's report is handed to the main thread, whose dialog
-// procedure shows it, and the worker gets the dialog's answer.
+// procedure shows it, and the worker gets the dialog's answer; a fatal
+// report's dialog ends glimor there.
 TEST_F(Sdk, WorkerThreadReportReachesTheMainThreadsDialog) {
   SKIP_WITHOUT_XVFB(TestDisplay());
   ProcessResult run = RunInGlimor("set examples {" + Examples() + "}\n" + R"tcl(
@@ -600,10 +601,15 @@ thread::send -async $worker {
 } answer
 vwait answer
 puts "answer=$answer"
-exit 0
+flush stdout
+thread::send -async $worker {velordemo::fatal 7 {the worker gives up}}
+vwait forever
 )tcl");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("dialog=warning|from the worker||0\nanswer=5\n"), std::string::npos)
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 7) << "ZEL_FatalError's exit, on the main thread\n" << run.err;
+  EXPECT_NE(run.out.find("dialog=warning|from the worker||0\nanswer=5\n"
+                         "dialog=fatal|the worker gives up||7\n"),
+            std::string::npos)
       << run.out << run.err;
 }
 
