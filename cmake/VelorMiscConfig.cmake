@@ -1,7 +1,7 @@
 # CMake package of the Velor support library: the imported targets
 # Velor::misc (calls Tcl directly: standalone tools), Velor::misc_stubs
-# (calls Tcl through its stubs table: extensions) and the function
-# velor_add_extension().
+# (calls Tcl through its stubs table: extensions) and the functions
+# velor_add_extension() and velor_extension_host().
 include(CMakeFindDependencyMacro)
 find_dependency(PkgConfig)
 pkg_check_modules(VELOR_MISC_TCL REQUIRED QUIET IMPORTED_TARGET tcl8.6)
@@ -16,6 +16,19 @@ if(NOT TARGET VelorMiscTclStub)
   set_target_properties(VelorMiscTclStub PROPERTIES
     IMPORTED_LOCATION "${VELOR_MISC_TCL_STUB_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${VELOR_MISC_TCL_INCLUDE_DIRS}")
+endif()
+
+# Tk's headers and stub library, for extensions that make widgets
+# (velor_add_extension ... TK); optional.
+if(NOT TARGET VelorMiscTkStub)
+  pkg_check_modules(VELOR_MISC_TK QUIET tk8.6)
+  find_library(VELOR_MISC_TK_STUB_LIBRARY NAMES tkstub8.6 HINTS ${VELOR_MISC_TK_LIBRARY_DIRS})
+  if(VELOR_MISC_TK_FOUND AND VELOR_MISC_TK_STUB_LIBRARY)
+    add_library(VelorMiscTkStub STATIC IMPORTED)
+    set_target_properties(VelorMiscTkStub PROPERTIES
+      IMPORTED_LOCATION "${VELOR_MISC_TK_STUB_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${VELOR_MISC_TK_INCLUDE_DIRS}")
+  endif()
 endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/VelorMiscTargets.cmake")

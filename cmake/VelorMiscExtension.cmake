@@ -1,9 +1,10 @@
 # velor_add_extension(<target> <source>... [PACKAGE <name>] [VERSION <version>]
-#                     [DESTINATION <dir>])
+#                     [DESTINATION <dir>] [TK])
 #
 # Builds a Tcl extension of the Velor framework: a loadable module
-# lib<target>.so in <build dir>/<target>/, beside a pkgIndex.tcl, so that a
-# script with the build directory on auto_path can `package require <name>`.
+# lib<target>.so in <build dir>/<target>/ (with a multi-config generator in
+# <build dir>/<target>/<config>/), beside a pkgIndex.tcl, so that a script
+# with that directory's parent on auto_path can `package require <name>`.
 # The package name defaults to the target's, the version to the project's
 # (1.0 without one). Both reach the compiler as PACKAGE_NAME and
 # PACKAGE_VERSION (texts), for the module's Tcl_PkgProvide; the index only
@@ -14,20 +15,23 @@
 #
 # The module uses Tcl's stubs (compiled with USE_TCL_STUBS, linked with
 # Tcl's stub library and the stubs variant of the support library), so its
-# <Name>_Init calls Tcl_InitStubs first. It carries its own copy of the
-# support library, linked so that each symbol stays interposable: loaded
-# into glimor, which exports the whole library, every call and variable
-# binds to glimor's copy (one zelInterp, one message log, one set of
-# buffers); loaded into tclsh, the module's copy serves it alone. The
-# library's version is compiled in as a note that glimor reads before
-# loading: a module of another version, or one whose copy of the library is
-# private, is refused.
-set(VELOR_EXTENSION_NOTE_SOURCE ${CMAKE_CURRENT_LIST_DIR}/velor_extension_note.cpp)
-
+# <Name>_Init calls Tcl_InitStubs first. With TK it uses Tk's stubs as well
+# (USE_TK_STUBS, Tk's headers and stub library): <Name>_Init then calls
+# Tk_InitStubs after Tcl_InitStubs. It carries its own copy of the support
+# library, linked so that each symbol stays interposable: loaded into
+# glimor, which exports the whole library, every call and variable binds to
+# glimor's copy (one zelInterp, one message log, one set of buffers);
+# loaded into tclsh, the module's copy serves it alone. The library brings
+# its version note, which glimor reads before loading: a module of another
+# version, or one whose copy of the library is private, is refused.
 function(velor_add_extension target)
-  cmake_parse_arguments(PARSE_ARGV 1 ext "" "PACKAGE;VERSION;DESTINATION" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ext "TK" "PACKAGE;VERSION;DESTINATION" "")
   if(NOT ext_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "velor_add_extension(${target}): no source files")
+  endif()
+  if(ext_TK AND NOT TARGET VelorMiscTkStub)
+    message(FATAL_ERROR "velor_add_extension(${target} ... TK): Tk's headers or stub library "
+                        "(libtkstub8.6.a, package tk8.6-dev) are missing")
   endif()
   if(NOT ext_PACKAGE)
     set(ext_PACKAGE ${target})
@@ -44,16 +48,21 @@ function(velor_add_extension target)
   string(TOLOWER "${rest}" rest)
   set(prefix "${first}${rest}")
 
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
-  add_library(${target} MODULE ${ext_UNPARSED_ARGUMENTS} ${VELOR_EXTENSION_NOTE_SOURCE})
+  add_library(${target} MODULE ${ext_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE Velor::misc_stubs)
+  if(ext_TK)
+    target_link_libraries(${target} PRIVATE VelorMiscTkStub)
+    target_compile_definitions(${target} PRIVATE USE_TK_STUBS)
+  endif()
   target_compile_definitions(${target} PRIVATE PACKAGE_NAME="${ext_PACKAGE}"
                                                PACKAGE_VERSION="${ext_VERSION}")
   # No -Bsymbolic and no hidden library symbols: the copy must stay
   # interposable. Undefined symbols are link errors, not load errors.
   target_link_options(${target} PRIVATE LINKER:-z,defs)
-  set_target_properties(${target} PROPERTIES PREFIX lib LIBRARY_OUTPUT_DIRECTORY ${dir})
-  set(index ${dir}/pkgIndex.tcl)
+  set_target_properties(${target} PROPERTIES PREFIX lib
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  # The index lies beside the module, in each configuration's directory.
+  set(index $<TARGET_FILE_DIR:${target}>/pkgIndex.tcl)
   file(GENERATE OUTPUT ${index} CONTENT
 "# Tcl package index of the Velor extension ${ext_PACKAGE}.
 package ifneeded ${ext_PACKAGE} ${ext_VERSION} [list load [file join $dir $<TARGET_FILE_NAME:${target}>] ${prefix}]
@@ -62,4 +71,19 @@ package ifneeded ${ext_PACKAGE} ${ext_VERSION} [list load [file join $dir $<TARG
     install(TARGETS ${target} LIBRARY DESTINATION ${ext_DESTINATION}/${target})
     install(FILES ${index} DESTINATION ${ext_DESTINATION}/${target})
   endif()
+endfunction()
+
+# velor_extension_host(<target>)
+#
+# Makes the program <target> a host of Velor extensions, as glimor is: it
+# links the whole support library (Velor::misc) and exports its symbols
+# (ENABLE_EXPORTS, -rdynamic), so that the copy inside each extension it
+# loads binds to the program's: one zelInterp, one message log, one
+# allocator. Without it an extension loaded by the program keeps a state of
+# its own. The program does not get glimor's load check.
+function(velor_extension_host target)
+  target_link_libraries(${target} PRIVATE Velor::misc)
+  target_link_options(${target} PRIVATE LINKER:--whole-archive $<TARGET_FILE:Velor::misc>
+                      LINKER:--no-whole-archive)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
 endfunction()

@@ -9,7 +9,6 @@
 // 2 when some did not (their warnings are printed at the end), 1 when the
 // file cannot be opened.
 #include <cstdio>
-#include <cstring>
 
 #include <tcl.h>
 
@@ -17,11 +16,13 @@
 
 namespace {
 
-// A number line holds only the characters of a number, one digit at least.
-bool IsNumberLine(String& line) {
+// Reads the line as one number: true when it holds one and nothing else
+// (white space aside), with the number in *value.
+bool ReadNumberLine(String& line, double* value) {
   line.Trim();
-  return line.Length() > 0 && SpanOf(line, "0123456789+-.eEdD") == line.Length() &&
-         std::strpbrk(line.Text(), "0123456789") != nullptr;
+  FortranDoubleResult number = ParseFortranDoubleChecked(line.Text());
+  *value = number.value;
+  return number.read && *number.end == '\0';
 }
 
 // Quotes the components as the words of one Tcl list, the form of a path
@@ -57,8 +58,8 @@ int main(int argc, char** argv) {
   while (std::fgets(text, sizeof text, file) != nullptr) {
     ++lineNumber;
     String line(text);
-    if (IsNumberLine(line)) {
-      double value = ParseFortranDouble(line.Text());
+    double value = 0.0;
+    if (ReadNumberLine(line, &value)) {
       std::printf("%.17g\n", value);
       sum += value;
       ++numbers;

@@ -9,7 +9,10 @@
 //
 // The module uses Tcl's stubs: Velordemo_Init calls Tcl_InitStubs before
 // anything else. `unload` calls Velordemo_Unload, which removes the
-// commands, so the module can be unloaded and loaded again.
+// commands, so the module can be unloaded and loaded again. A safe
+// interpreter (the Safe Base's `package require`) loads it through
+// Velordemo_SafeInit, which makes only velordemo::greeting: a script of a
+// safe interpreter may not end the program or raise dialogs.
 #include <cstdio>
 #include <cstring>
 
@@ -83,10 +86,21 @@ VELOR_EXTENSION_EXPORT int Velordemo_Init(Tcl_Interp* interp) {
   return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);
 }
 
+VELOR_EXTENSION_EXPORT int Velordemo_SafeInit(Tcl_Interp* interp) {
+  if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
+  Tcl_CreateObjCommand(interp, "velordemo::greeting", Greeting, nullptr, nullptr);
+  return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);
+}
+
 // Called by `unload` for each interpreter the module leaves (and once more
 // before the module itself is released): the commands go, so that none
-// refers to code no longer mapped.
-VELOR_EXTENSION_EXPORT int Velordemo_Unload(Tcl_Interp* interp, int) {
+// refers to code no longer mapped. Deleting a command that is not there
+// does nothing, so the safe interpreter's unload is the same.
+VELOR_EXTENSION_EXPORT int Velordemo_Unload(Tcl_Interp* interp, int /*flags*/) {
   for (const Command& command : kCommands) Tcl_DeleteCommand(interp, command.name);
   return TCL_OK;
+}
+
+VELOR_EXTENSION_EXPORT int Velordemo_SafeUnload(Tcl_Interp* interp, int flags) {
+  return Velordemo_Unload(interp, flags);
 }

@@ -11,12 +11,12 @@ VELOR_MISC_NAMESPACE_BEGIN
 /// runs.
 struct ClassInfo {
   /// Makes the record from the four texts; nothing is copied.
-  constexpr ClassInfo(const char* className, const char* maintainer, const char* revision,
-                      const char* revisionDate)
-      : className(className),
-        maintainer(maintainer),
-        revision(revision),
-        revisionDate(revisionDate) {}
+  constexpr ClassInfo(const char* name, const char* maintainedBy, const char* revisionNumber,
+                      const char* dateOfRevision)
+      : className(name),
+        maintainer(maintainedBy),
+        revision(revisionNumber),
+        revisionDate(dateOfRevision) {}
 
   /// The class's name, as the reports' "in Class::method" names it.
   const char* className;

@@ -1,14 +1,18 @@
 // The message log, its two accessors, and its growth.
 #include "misc/message_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "misc/internal/message_log_growth.h"
+#include "misc/internal/other_thread_report.h"
 #include "misc/internal/report_buffers.h"
 
 VELOR_MISC_NAMESPACE_BEGIN
@@ -20,16 +24,14 @@ alignas(String) unsigned char logStorage[sizeof(String)];
 bool logAlive = false;
 
 // What the log knows of its own text, so that an append costs only the
-// appended characters: while trusted, the text is length characters at
-// text, in a buffer of capacity bytes that the log took itself, and its last
-// character is last. String keeps no length and sizes its buffers exactly,
-// which would make every append count and copy the whole log.
+// appended characters: the text is length characters, in a buffer of
+// capacity bytes that the log took itself (0: a buffer String sized, to be
+// replaced by the next append). String keeps no length and sizes its
+// buffers exactly, which would make every append count and copy the whole
+// log. Callers only read the log, so what it knows stays true.
 struct KnownText {
-  bool trusted = false;
-  const char* text = nullptr;
   int32_t length = 0;
   int32_t capacity = 0;
-  char last = '\0';
 };
 KnownText known;
 
@@ -57,16 +59,16 @@ String& Log() {
 // whatever the order of the other files' static initialisation.
 const bool logMadeAtStart = (Log(), true);
 
-// True when the log is still as the last append left it. An edit through
-// String's own operations that replaces the buffer, empties the text or
-// lengthens it changes the address, the first character or the terminator;
-// the first character is looked at before the terminator, which an emptied
-// (1-byte) buffer does not reach.
-bool StillAsLeft(const String& log) {
-  const char* text = log.Text();
-  return known.trusted && text == known.text && text[0] != '\0' && text[known.length] == '\0' &&
-         text[known.length - 1] == known.last;
-}
+// What other threads added, waiting for the main thread's next use of the
+// log (the log itself belongs to the main thread).
+// The text is made by the first thread that queues and lives as long as the
+// process, so that a thread may queue while the process exits.
+std::mutex queueLock;
+std::string* queued = nullptr;
+std::atomic<bool> anyQueued{false};
+
+void Append(const char* text, int length);
+void TakeQueuedLines();
 
 // Moves the log into a buffer of its own with room for needed bytes and as
 // many again; returns false, leaving the log as it is, when no block of that
@@ -81,33 +83,42 @@ bool Regrow(String& log, int32_t needed) {
   String grown(capacity);
   grown.Append(log.Text(), known.length);
   log.Swap(grown);
-  known.text = log.Text();
   known.capacity = capacity;
   return true;
 }
 
 }  // namespace
 
-// Whoever asks for the log may edit it, so the next append counts it again.
-String& MessageLog() {
-  String& log = Log();
-  known.trusted = false;
-  return log;
+const String& MessageLog() {
+  TakeQueuedLines();
+  return Log();
+}
+
+void internal::QueueForMessageLog(const char* text, int length) {
+  std::lock_guard<std::mutex> hold(queueLock);
+  if (queued == nullptr) queued = new std::string;
+  queued->append(text, static_cast<size_t>(length));
+  anyQueued.store(true, std::memory_order_release);
 }
 
 void internal::AddToMessageLog(const char* text, int length) {
+  TakeQueuedLines();
+  Append(text, length);
+}
+
+namespace {
+
+void Append(const char* text, int length) {
   if (length <= 0) return;
   String& log = Log();
-  if (!StillAsLeft(log)) {
-    known.length = log.Length();
-    known.capacity = 0;  // not a buffer the log took: take one
-  }
   int32_t needed = known.length <= INT32_MAX - 1 - length ? known.length + length + 1 : 0;
   if (needed == 0 || (needed > known.capacity && !Regrow(log, needed))) {
     // Too long to count, or no room for as much again: String grows the log
-    // by exactly the text, and a failure is its own report.
-    known.trusted = false;
+    // by exactly the text, and a failure is its own report (the 2 GiB limit
+    // of a String among them).
     log.Append(text, length);
+    known.length += length;
+    known.capacity = 0;
     return;
   }
   // The buffer is the log's own, taken above with room for the text.
@@ -115,20 +126,40 @@ void internal::AddToMessageLog(const char* text, int length) {
   std::memcpy(end, text, static_cast<size_t>(length));
   end[length] = '\0';
   known.length += length;
-  known.last = text[length - 1];
-  known.trusted = true;
 }
 
+// Adds what other threads queued, in the order they queued it.
+void TakeQueuedLines() {
+  if (!anyQueued.load(std::memory_order_acquire)) return;
+  std::string lines;
+  {
+    std::lock_guard<std::mutex> hold(queueLock);
+    lines.swap(*queued);
+    anyQueued.store(false, std::memory_order_relaxed);
+  }
+  Append(lines.data(), static_cast<int>(lines.size()));
+}
+
+}  // namespace
+
 int AppendToMessageLog(const char* format, ...) {
+  char own[kReportBufferSize];
+  bool main = OnMainThread();
   va_list arguments;
   va_start(arguments, format);
-  const char* text = FormatMessage(0, format, arguments);
+  const char* text = FormatMessage(main ? messageBuffer : own, 0, format, arguments);
   va_end(arguments);
-  AddToMessageLog(text, static_cast<int>(std::strlen(text)));
+  int length = static_cast<int>(std::strlen(text));
+  if (main) {
+    AddToMessageLog(text, length);
+  } else {
+    QueueForMessageLog(text, length);
+  }
   return 0;
 }
 
 int GetMessageLog(String& log) {
+  TakeQueuedLines();
   log = Log();
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "misc/internal/leading_int.h"
 #include "misc/internal/message_log_growth.h"
+#include "misc/internal/other_thread_report.h"
 #include "misc/internal/report_buffers.h"
 #include "misc/internal/report_identity.h"
 #include "misc/message_log.h"
@@ -20,12 +21,11 @@ using namespace internal;  // the library's own internals
 
 char internal::messageBuffer[kReportBufferSize];
 
-const char* internal::FormatMessage(int used, const char* format, va_list arguments) {
+const char* internal::FormatMessage(char* buffer, int used, const char* format, va_list arguments) {
   if (used < 0) used = 0;
   if (used > kReportBufferSize - 1) used = kReportBufferSize - 1;
-  std::vsnprintf(messageBuffer + used, static_cast<size_t>(kReportBufferSize - used), format,
-                 arguments);
-  return messageBuffer;
+  std::vsnprintf(buffer + used, static_cast<size_t>(kReportBufferSize - used), format, arguments);
+  return buffer;
 }
 
 namespace {
@@ -41,9 +41,6 @@ const char kTrace[] = "Inside TkMessage; zelInterp=%p, zelInterpNoTk=%d\n";
 // The command that TkMessage evaluates or logs: at most 4095 characters.
 char commandBuffer[kReportBufferSize];
 
-// Room for one quoted word: quoting at most doubles a text, plus braces.
-char quoteScratch[2 * kReportBufferSize + 8];
-
 // Set while the fallback path works on the log: the line being added (the
 // command and its newline; empty once it is in), so that a report made by a
 // failed allocation there can still show it.
@@ -53,6 +50,8 @@ const char* commandBeingLogged = nullptr;
 // interpreter's own rules; returns false, writing nothing, if the result
 // would pass limit characters.
 bool AppendWord(const char* src, int length, char* out, int* used, int limit) {
+  // Room for one quoted word: quoting at most doubles a text, plus braces.
+  char quoteScratch[2 * kReportBufferSize + 8];
   int flags = 0;
   Tcl_ScanCountedElement(src, length, &flags);
   int quoted = Tcl_ConvertCountedElement(src, length, quoteScratch, flags);
@@ -73,18 +72,10 @@ struct DialogCall {
   char code[16];
 };
 
-// The message that stands for one of an invalid type: the type's number and
-// the original message, in a buffer of its own.
-const char* InvalidTypeMessage(MessageType type, const char* message) {
-  static char text[kReportBufferSize];
-  std::snprintf(text, sizeof text,
-                "Unknown MessageType (%d) detected in TkMessage(); Associated message: %s", type,
-                message);
-  return text;
-}
-
-// Chooses the dialog procedure and words for the message type.
-DialogCall ChooseDialog(MessageType type, const char* message, int exitCode) {
+// Chooses the dialog procedure and words for the message type; the message
+// that stands for one of an invalid type (the type's number and the
+// original message) is made in invalid, kReportBufferSize bytes.
+DialogCall ChooseDialog(MessageType type, const char* message, int exitCode, char* invalid) {
   DialogCall call = {"ZEL_FatalError", message, "", ""};
   std::snprintf(call.code, sizeof call.code, "%d", exitCode);
   switch (type) {
@@ -99,7 +90,10 @@ DialogCall ChooseDialog(MessageType type, const char* message, int exitCode) {
     case kFatalMessage:
       break;
     default:
-      call.message = InvalidTypeMessage(type, message);
+      std::snprintf(invalid, kReportBufferSize,
+                    "Unknown MessageType (%d) detected in TkMessage(); Associated message: %s",
+                    type, message);
+      call.message = invalid;
       std::snprintf(call.code, sizeof call.code, "1");
       break;
   }
@@ -137,10 +131,15 @@ void FitCommand(const DialogCall& call, char* out) {
   }
 }
 
-// Builds the dialog command for the message into out (4096 bytes).
-void BuildCommand(MessageType type, const char* message, int exitCode, char* out) {
-  FitCommand(ChooseDialog(type, message, exitCode), out);
+}  // namespace
+
+int internal::BuildReportCommand(MessageType type, const char* message, int exitCode, char* out) {
+  char invalid[kReportBufferSize];
+  FitCommand(ChooseDialog(type, message, exitCode, invalid), out);
+  return static_cast<int>(std::strlen(out));
 }
+
+namespace {
 
 // A report made while the log was growing, by a failed allocation there:
 // the log cannot take more, so it is written as it stands, followed by the
@@ -148,7 +147,7 @@ void BuildCommand(MessageType type, const char* message, int exitCode, char* out
 // then ends the process with its own exit code.
 int ReportWhileLogGrows(MessageType type, const char* message, int exitCode) {
   static char command[kReportBufferSize];
-  BuildCommand(type, message, exitCode, command);
+  BuildReportCommand(type, message, exitCode, command);
   std::fprintf(stderr, kTrace, static_cast<void*>(zelInterp), zelInterpNoTk);
   std::fputs(MessageLog().Text(), stderr);
   std::fputs(commandBeingLogged, stderr);
@@ -173,18 +172,21 @@ struct ReportOrigin {
 };
 
 // Formats the report (the origin's header first, when there is one, then the
-// caller's message) into the message buffer and hands it to TkMessage;
-// returns TkMessage's result.
+// caller's message) into the message buffer, or off the main thread into a
+// buffer of the call's own, and hands it to TkMessage; returns TkMessage's
+// result.
 int Report(MessageType type, int exitCode, const ReportOrigin* origin, const char* format,
            va_list arguments) {
+  char own[kReportBufferSize];
+  char* buffer = OnMainThread() ? messageBuffer : own;
   int used = 0;
   if (origin != nullptr) {
     const ClassInfo* info = origin->info;
-    used = std::snprintf(messageBuffer, kReportBufferSize, origin->header, info->className,
-                         origin->method, origin->file, origin->line, info->revision,
-                         info->revisionDate, info->maintainer);
+    used = std::snprintf(buffer, kReportBufferSize, origin->header, info->className, origin->method,
+                         origin->file, origin->line, info->revision, info->revisionDate,
+                         info->maintainer);
   }
-  return TkMessage(type, FormatMessage(used, format, arguments), exitCode);
+  return TkMessage(type, FormatMessage(buffer, used, format, arguments), exitCode);
 }
 
 // Appends the command built for the report, and its newline, to the log in
@@ -207,10 +209,11 @@ void LogCommand() {
 // error) shows nothing: the message's text then goes to standard error and
 // its command into the log, and the result is 0.
 int TkMessage(MessageType type, const char* message, int exitCode) {
+  if (!OnMainThread()) return ReportFromOtherThread(type, message, exitCode);
   if (commandBeingLogged != nullptr) {
     return ReportWhileLogGrows(type, message, exitCode);
   }
-  BuildCommand(type, message, exitCode, commandBuffer);
+  BuildReportCommand(type, message, exitCode, commandBuffer);
   std::fprintf(stderr, kTrace, static_cast<void*>(zelInterp), zelInterpNoTk);
 
   if (zelInterp != nullptr && zelInterpNoTk == 0) {

@@ -5,6 +5,19 @@
 
 /// @file
 /// The reporters, TkMessage, MessageType and the ZEL_PRINTF format check.
+///
+/// Reports are made on the main thread, which the shared interpreter, the
+/// message log and the report buffers belong to, and are not reentrant
+/// there. Any other thread may report too: inside glimor (an interpreter
+/// with Tk) its report is handed to the main thread as a Tcl event,
+/// TkMessage runs there when the main thread's event loop takes it (while
+/// the main thread does not serve events, the reporting thread waits), and
+/// the reporter gets the dialog's result; a fatal report ends the process
+/// from the main thread. Without an interpreter with Tk, the trace line and
+/// the message go to standard error, the command goes to the message log
+/// (added by the main thread at its next use of the log) and the reporter
+/// gets -1; a fatal report writes "FATAL ERROR" and ends the process at
+/// once with its exit code, without exit handlers.
 
 #include "misc/class_info.h"
 #include "misc/version.h"
@@ -33,8 +46,7 @@ enum : MessageType {
 /// With an interpreter with Tk, ZEL_FatalError shows it and, if it returns,
 /// the process exits with status 1; otherwise the message log, which now
 /// ends with the report, and "FATAL ERROR" go to standard error and the
-/// process exits with exitCode. Never returns. Main thread only, not
-/// reentrant: all reports share one message buffer.
+/// process exits with exitCode. Never returns. Any thread (see above).
 [[noreturn]] void ReportClassFatal(int exitCode, const char* method, const ClassInfo* info,
                                    const char* file, int line, const char* format, ...)
     ZEL_PRINTF(6, 7);
@@ -48,17 +60,17 @@ enum : MessageType {
 /// makes ("Nonfatal error occurred in ..."); returns TkMessage's result:
 /// ZEL_NonFatalError's result read as a leading integer, 0 when that
 /// procedure is missing or fails, -1 without an interpreter with Tk (the
-/// report then only goes to the message log). Main thread only.
+/// report then only goes to the message log). Any thread (see above).
 int ReportClassWarning(const char* method, const ClassInfo* info, const char* file, int line,
                        const char* format, ...) ZEL_PRINTF(5, 6);
 
 /// Reports a non-fatal error given by the formatted message alone; returns
-/// as ReportClassWarning does. Main thread only.
+/// as ReportClassWarning does. Any thread (see above).
 int ReportWarning(const char* format, ...) ZEL_PRINTF(1, 2);
 
 /// Reports information given by the formatted message; returns
 /// ZEL_InfoDialog's result read as a leading integer, 0 when it is missing
-/// or fails, -1 without an interpreter with Tk. Main thread only.
+/// or fails, -1 without an interpreter with Tk. Any thread (see above).
 int ReportInfo(const char* format, ...) ZEL_PRINTF(1, 2);
 
 /// Hands the message (a NUL-terminated text, only read) to the script
@@ -71,7 +83,7 @@ int ReportInfo(const char* format, ...) ZEL_PRINTF(1, 2);
 /// message to standard error, appends the command to the message log and
 /// returns 0. Without one, appends the command to the log and returns -1,
 /// or, for a fatal message, writes the log and "FATAL ERROR" to standard
-/// error and exits with exitCode. Main thread only, not reentrant.
+/// error and exits with exitCode. Any thread (see above).
 int TkMessage(MessageType type, const char* message, int exitCode);
 
 VELOR_MISC_NAMESPACE_END

@@ -36,7 +36,6 @@ int AppInit(Tcl_Interp* interp) {
   if (Tcl_Init(interp) == TCL_ERROR) {
     Tcl_Panic(kTclInitErrorFormat, Tcl_GetStringResult(interp));
   }
-  GuardExtensionLoading(interp);
   if (Tcl_Eval(interp, Tk42CompatScript) != TCL_OK) {
     Tcl_Panic(kCompatError, Tcl_GetStringResult(interp));
   }

@@ -1,71 +1,69 @@
-// Reading an extension's ELF file: the SDK's version note, and whether the
-// module's copy of the support library is interposable.
+// Reading an extension's ELF file: the support library's version note, and
+// whether the module's copy of the library is interposable.
 #include "shell/extension_file.h"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <utility>
 #include <vector>
+
+#include "misc/module_note.h"
 
 namespace {
 
-// The note that the SDK compiles into every extension: owner "Velor", type
-// 1, the version text as its descriptor.
-constexpr char kNoteSection[] = ".note.velor.misc";
-constexpr char kNoteOwner[] = "Velor";
-constexpr Elf64_Word kVersionNote = 1;
 constexpr char kSharedVariable[] = "zelInterp";
 
-// Reads the whole file into bytes with stdio (glimor carries no iostreams);
-// returns false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::vector<char>* bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  char block[65536];
-  size_t count;
-  while ((count = std::fread(block, 1, sizeof block, file)) > 0)
-    bytes->insert(bytes->end(), block, block + count);
-  bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
-}
+#if defined(__x86_64__)
+constexpr Elf64_Half kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr Elf64_Half kMachine = EM_AARCH64;
+#else
+#error "no ELF machine known for this processor"
+#endif
 
 // The file's bytes, read with bounds checks: a short or damaged file gives
 // false, never a read outside the buffer.
 class Image {
  public:
-  explicit Image(std::vector<char> bytes) : bytes_(std::move(bytes)) {}
+  Image(const unsigned char* bytes, size_t size) : bytes_(bytes), size_(size) {}
 
   template <typename T>
   bool Read(Elf64_Off offset, T* out) const {
-    if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) return false;
-    std::memcpy(out, bytes_.data() + offset, sizeof(T));
+    if (offset > size_ || size_ - offset < sizeof(T)) return false;
+    std::memcpy(out, bytes_ + offset, sizeof(T));
     return true;
   }
 
   // The NUL-terminated text at offset inside [start, start + size), or null.
   const char* Text(Elf64_Off start, Elf64_Xword size, Elf64_Word offset) const {
-    if (start > bytes_.size() || size > bytes_.size() - start || offset >= size) return nullptr;
-    const char* first = bytes_.data() + start + offset;
+    if (start > size_ || size > size_ - start || offset >= size) return nullptr;
+    const char* first = reinterpret_cast<const char*>(bytes_) + start + offset;
     if (std::memchr(first, '\0', size - offset) == nullptr) return nullptr;
     return first;
   }
 
  private:
-  std::vector<char> bytes_;
+  const unsigned char* bytes_;
+  size_t size_;
 };
 
-// The version text of the first Velor note in the section, or "".
+// The version text of the first version note in the section (other notes
+// may come before it), or "".
 std::string NoteVersion(const Image& image, const Elf64_Shdr& section) {
+  using velor::misc::kModuleNoteOwner;
   Elf64_Off at = section.sh_offset, end = section.sh_offset + section.sh_size;
+  if (end < at) return "";
   Elf64_Nhdr note;
   while (at < end && image.Read(at, &note)) {
     Elf64_Off name = at + sizeof note;
     Elf64_Off desc = name + ((note.n_namesz + 3u) & ~3u);
     const char* owner = image.Text(name, note.n_namesz, 0);
-    if (owner != nullptr && std::strcmp(owner, kNoteOwner) == 0 && note.n_type == kVersionNote) {
+    if (owner != nullptr && std::strcmp(owner, kModuleNoteOwner) == 0 &&
+        note.n_type == velor::misc::kModuleNoteVersionType) {
       const char* version = image.Text(desc, note.n_descsz, 0);
       return version != nullptr ? version : "";
     }
@@ -96,14 +94,13 @@ bool BindsSymbolically(const Image& image, const Elf64_Shdr& section) {
 // --exclude-libs or a version script has no such symbols, and -Bsymbolic
 // or -Bsymbolic-functions resolves the references inside the module at
 // link time, leaving no relocation that names them.
-bool ReadExtensionFile(const char* path, const std::string& versionSymbol, ExtensionFile* file) {
-  std::vector<char> bytes;
-  if (!ReadWholeFile(path, &bytes)) return false;
-  Image image(std::move(bytes));
+bool ReadExtensionImage(const unsigned char* bytes, size_t size, const char* versionSymbol,
+                        ExtensionFile* file) {
+  Image image(bytes, size);
   Elf64_Ehdr header;
   if (!image.Read(0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
       header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
-      header.e_shentsize != sizeof(Elf64_Shdr)) {
+      header.e_machine != kMachine || header.e_shentsize != sizeof(Elf64_Shdr)) {
     return false;
   }
   std::vector<Elf64_Shdr> sections(header.e_shnum);
@@ -118,7 +115,7 @@ bool ReadExtensionFile(const char* path, const std::string& versionSymbol, Exten
   size_t dynsym = 0;
   for (size_t i = 0; i < sections.size(); ++i) {
     const char* name = image.Text(names.sh_offset, names.sh_size, sections[i].sh_name);
-    if (name != nullptr && std::strcmp(name, kNoteSection) == 0) {
+    if (name != nullptr && std::strcmp(name, VELOR_MISC_NOTE_SECTION) == 0) {
       facts.version = NoteVersion(image, sections[i]);
       facts.carriesLibrary = !facts.version.empty();
     }
@@ -146,11 +143,31 @@ bool ReadExtensionFile(const char* path, const std::string& versionSymbol, Exten
         const char* name = image.Text(strings.sh_offset, strings.sh_size, symbol.st_name);
         if (name == nullptr) continue;
         variableBound = variableBound || std::strcmp(name, kSharedVariable) == 0;
-        functionBound = functionBound || versionSymbol == name;
+        functionBound = functionBound || std::strcmp(name, versionSymbol) == 0;
       }
     }
   }
   facts.bindsToHost = !symbolic && variableBound && functionBound;
   *file = facts;
   return true;
+}
+
+// The file is mapped rather than read: glimor checks every module that
+// enters the process, and the check touches only the pages it reads.
+bool ReadExtensionFile(const char* path, const char* versionSymbol, ExtensionFile* file) {
+  int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat status;
+  bool read = false;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    size_t size = static_cast<size_t>(status.st_size);
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (bytes != MAP_FAILED) {
+      read =
+          ReadExtensionImage(static_cast<const unsigned char*>(bytes), size, versionSymbol, file);
+      munmap(bytes, size);
+    }
+  }
+  close(descriptor);
+  return read;
 }

@@ -39,18 +39,6 @@ void SilenceApplication();
 // TCL_ERROR with the failing text's message as the interpreter's result.
 int FrameworkInit(Tcl_Interp* interp);
 
-// Wraps the interpreter's load command so that a module built with the
-// support library's SDK is refused, with a Tcl error and before any of its
-// code runs, when its library version is not one this glimor accepts or
-// its copy of the library would not bind to glimor's.
-void GuardExtensionLoading(Tcl_Interp* interp);
-
-// True when an extension built with the support library of version
-// extension may be loaded into a host carrying version host: for 0.x the
-// same version, from 1.0 on the same major version and a minor version not
-// above the host's.
-bool ExtensionVersionAccepted(const char* extension, const char* host);
-
 // Tells the interpreter library where the running program's file is, taken
 // from the process itself rather than from a search for argv0.
 void RegisterExecutablePath(const char* commandWord);

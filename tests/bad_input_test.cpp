@@ -69,6 +69,16 @@ TEST_F(BadInput, UnreadableInitScriptIsAnErrorEntry) {
     }
     std::string closed = ClosedToOtherUser(library + "/velor0.0");
     if (!closed.empty()) GTEST_SKIP() << "nobody cannot enter " << closed;
+    // Tcl's and Tk's libraries through links nobody can reach (the build
+    // tree's may lie where only root may enter), so the search still sees no
+    // script library installed on the machine.
+    const std::string tcltk = prefix / "tcltk";
+    fs::create_directories(tcltk);
+    chmod(tcltk.c_str(), 0755);
+    for (const char* name : {"tcl8.6", "tk8.6"}) {
+      fs::create_symlink(fs::canonical(fs::path(TEST_TCLTK) / name), fs::path(tcltk) / name);
+    }
+    launch.env = GlimorEnvironment(tcltk);
     // The test's own directory: the build tree may lie where only root may enter.
     launch.cwd = prefix.path();
     launch.binary = "/usr/bin/setpriv";

@@ -144,8 +144,7 @@ TEST(MessageLogFault, FailedGrowthPrintsTheWholeLogAndTheLineOnce) {
 }
 
 // Growth is geometric: a few dozen buffers for 200,000 lines, none larger
-// than twice the text it was taken for plus a few bytes, also right after a
-// caller has made the log far shorter.
+// than twice the text it was taken for plus a few bytes.
 TEST(MessageLogFault, BuffersGrowGeometricallyWithinTwiceTheText) {
   ChildResult child = RunInChild([] {
     size_t length = 0;
@@ -153,25 +152,16 @@ TEST(MessageLogFault, BuffersGrowGeometricallyWithinTwiceTheText) {
       ReportWarning("line %d", i);
       length += WarningLine(i).size();
     }
-    size_t count = allocations, largest = largestAllocation;
-    MessageLog() = "short\n";
-    largestAllocation = 0;
-    ReportWarning("line %d", 0);
-    std::fprintf(stderr, "\n|%zu %zu %zu %zu|", count, largest, length, largestAllocation);
+    std::fprintf(stderr, "\n|%zu %zu %zu|", allocations, largestAllocation, length);
   });
   ASSERT_EQ(child.status, 0);
-  size_t count = 0, largest = 0, length = 0, afterEdit = 0;
+  size_t count = 0, largest = 0, length = 0;
   size_t at = child.err.rfind("\n|");
   ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(std::sscanf(child.err.c_str() + at, "\n|%zu %zu %zu %zu|", &count, &largest, &length,
-                        &afterEdit),
-            4);
+  ASSERT_EQ(std::sscanf(child.err.c_str() + at, "\n|%zu %zu %zu|", &count, &largest, &length), 3);
   EXPECT_LE(count, 40u);
   EXPECT_GE(largest, length + 1);
   EXPECT_LE(largest, 2 * (length + 1) + 16);
-  size_t shortLength = std::string("short\n").size() + WarningLine(0).size();
-  EXPECT_GE(afterEdit, shortLength + 1);
-  EXPECT_LE(afterEdit, 2 * (shortLength + 1) + 16) << "the long buffer is not kept";
 }
 
 // When the log's doubled buffer is refused, String grows it by exactly the

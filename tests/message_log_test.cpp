@@ -1,9 +1,9 @@
-// The message log: cut texts, copies out, and its length after many
-// messages and after the caller's own edits (in child processes, as the log
-// lives for the whole process).
+// The message log: cut texts, copies out, and its text after many messages
+// and through a kept reference (in child processes, as the log lives for
+// the whole process).
 #include <cstdio>
-#include <random>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -31,15 +31,15 @@ std::string WarningLine(int i) {
 
 }  // namespace
 
-// The log keeps its own length: after many messages, and after each kind of
-// edit a caller can make through String's operations (any edit through a
-// fresh MessageLog(); through a reference kept across reports, those that
-// replace the buffer, empty the text or lengthen it), the next messages land
-// right behind the edited text. The child ends with the number
-// of the first step whose text differs.
-TEST(MessageLog, ExactTextAfterManyMessagesAndCallerEdits) {
+// The log is read-only to its callers and keeps its own length: after many
+// messages, and through a reference kept across reports (whose text moves
+// as the log grows), every message lands right behind the one before. The
+// child ends with the number of the first step whose text differs.
+TEST(MessageLog, KeptReferenceSeesEveryMessage) {
+  static_assert(std::is_same_v<decltype(MessageLog()), const String&>, "the log is read-only");
   ChildResult child = RunInChild([] {
-    std::string model;
+    std::string model = LogText();
+    const String& kept = MessageLog();
     int next = 0;
     int step = 0;
     auto warnings = [&](int count) {
@@ -47,13 +47,13 @@ TEST(MessageLog, ExactTextAfterManyMessagesAndCallerEdits) {
         ReportWarning("bad input line %d: %s", next, "not a number");
         model += WarningLine(next);
         if (next % 997 == 0) {
-          AppendToMessageLog("note %d;", next);
-          model += "note " + std::to_string(next) + ";";
+          AppendToMessageLog("note %d;  \n\t ", next);
+          model += "note " + std::to_string(next) + ";  \n\t ";
         }
       }
       ++step;
-      std::string log = LogText();
-      if (log != model) {
+      for (const std::string& log : {LogText(), std::string(kept.Text())}) {
+        if (log == model) continue;
         size_t at = 0;
         while (at < log.size() && at < model.size() && log[at] == model[at]) ++at;
         std::fprintf(stderr, "step %d: %zu and %zu characters, first difference at %zu\n", step,
@@ -62,36 +62,12 @@ TEST(MessageLog, ExactTextAfterManyMessagesAndCallerEdits) {
         _exit(step);
       }
     };
-    warnings(60000);
-    MessageLog().Append("the caller's own line\n", 100);
-    model += "the caller's own line\n";
+    for (int count : {1, 10, 100, 1000, 60000}) warnings(count);
+    String copy;
+    GetMessageLog(copy);
+    copy.TrimRight();  // the copy is the caller's own
+    copy = "replaced";
     warnings(10);
-    MessageLog().TrimRight();  // in place: one terminator earlier
-    model.pop_back();
-    warnings(10);
-    MessageLog().Append("\n  \n", 4).TrimRight();  // the last newline goes too
-    model.pop_back();
-    warnings(10);
-    MessageLog() = "started again\n";  // in place, far shorter
-    model = "started again\n";
-    warnings(10);
-    String& kept = MessageLog();
-    warnings(10);
-    kept.Append(std::string(20000, 'k').c_str(), 20000);  // a new buffer
-    model += std::string(20000, 'k');
-    warnings(10);
-    kept.Empty();
-    model.clear();
-    warnings(10);
-    kept.Append("x", 1);  // in place, the terminator moves on
-    model += "x";
-    warnings(10);
-    kept.Append(std::string(700, 'z').c_str(), 700);  // in place or a new buffer
-    model += std::string(700, 'z');
-    warnings(10);
-    MessageLog().Empty();
-    model.clear();
-    warnings(1000);
   });
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.status, 0) << child.err.substr(child.err.rfind('\n', child.err.size() - 2) + 1);

@@ -281,11 +281,11 @@ TEST(FatalFallback, FailedLogGrowthEndsWithoutRecursion) {
   if (!AddressSpaceLimitsWork())
     GTEST_SKIP() << "no address-space limit under a sanitizer or valgrind";
   ChildResult child = RunInChild([] {
-    std::string filler(24 << 20, 'L');
-    MessageLog().Append(filler.c_str(), static_cast<int>(filler.size()));
-    std::string().swap(filler);
+    std::string filler(4000, 'L');
+    for (int i = 0; i < (24 << 20) / 4000; ++i) AppendToMessageLog("%s", filler.c_str());
     LimitAddressSpace(8 << 20);
-    ReportWarning("the message that does not fit");
+    // The log's buffer has room for as much again: reports fill it first.
+    for (int i = 0; i < 1000000; ++i) ReportWarning("the message that does not fit");
     std::fprintf(stderr, "returned\n");
   });
   EXPECT_TRUE(child.exited) << "signal " << child.status;

@@ -168,6 +168,7 @@ TEST(PackageCheck, DeveloperPackageBuildsTheExamples) {
       lib + "/cmake/VelorMisc/VelorMiscConfigVersion.cmake",
       lib + "/libvelormisc_stubs.a",
       lib + "/pkgconfig/velor-misc.pc",
+      lib + "/pkgconfig/velor-misc-stubs.pc",
       "./usr/share/doc/libvelormisc-dev/README.md.gz",
       "./usr/share/doc-base/libvelormisc-dev.libvelormisc-dev",
       "./usr/share/doc/libvelormisc-dev/html/index.html",
@@ -184,7 +185,7 @@ TEST(PackageCheck, DeveloperPackageBuildsTheExamples) {
   EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),
             ShellOutput("dpkg-deb -f " + glimor + " Package") +
-                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + ")");
+                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + "), tk8.6-dev");
 
   TempDir root;
   ASSERT_EQ(RunShell("dpkg-deb -x " + dev + " " + ShellQuote(root.path())).status, 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -98,8 +99,11 @@ class Sdk : public ::testing::Test {
   static std::string Probes() { return SDK_DIR "/probes"; }
 
   // Runs the installed glimor with a script library whose start procedure
-  // evaluates body; the dialog procedures print their words.
-  static ProcessResult RunInGlimor(const std::string& body, const std::string& launcher = "") {
+  // evaluates body, through the launcher's command words if one is given
+  // and with the environment's variables added; the dialog procedures print
+  // their words.
+  static ProcessResult RunInGlimor(const std::string& body, const std::string& launcher = "",
+                                   const std::map<std::string, std::string>& environment = {}) {
     TempDir library;
     WriteFile(library / "velor0.0/velor.tcl", R"tcl(
 proc ZEL_NonFatalError {message title code} {
@@ -119,6 +123,7 @@ proc _ZEL_StartGui {} { uplevel #0 {source $startScript} }
       launch.args = {"-c", launcher + " \"$0\"", prefix + "/bin/glimor"};
     }
     launch.env["VELOR_LIBRARY"] = library.path();
+    for (const auto& variable : environment) launch.env[variable.first] = variable.second;
     if (std::string(SANITIZER_FLAGS) != "") {
       // Each extension holds an interposed copy of the library's globals,
       // which AddressSanitizer registers too; level 1 still reports copies
@@ -393,6 +398,316 @@ TEST_F(Sdk, ExtensionUnloadsAndLoadsAgain) {
   }
 }
 
+// glimor checks a module whichever interpreter or thread loads it and
+// however it is named: a child, a grandchild, a safe interpreter's hidden
+// load, the Safe Base's package require, a worker thread of the Thread
+// package, a symbolic link, a relative path and a bare name that the loader
+// finds through LD_LIBRARY_PATH.
+// Each load of the private copy fails with the reason, nothing of the
+// module runs, and glimor goes on.
+TEST_F(Sdk, EveryLoadPathIsChecked) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  std::string file = Probes() + "/probex/libprobex.so";
+  TempDir links;
+  ProcessResult run =
+      RunInGlimor("set file {" + file + "}\nset probes {" + Probes() + "}\nset examples {" +
+                      Examples() + "}\nset links {" + links.path() + "}\n" + R"tcl(
+proc attempt {script} { list [catch {uplevel #0 $script} message] $message $::errorCode }
+interp create child
+child eval {interp create grandchild}
+interp create -safe safe
+puts "top=[attempt [list load $file Probex]]"
+puts "child=[attempt [list child eval [list load $file Probex]]]"
+puts "grandchild=[attempt [list child eval [list grandchild eval [list load $file Probex]]]]"
+puts "safe=[attempt [list interp invokehidden safe load $file Probex]]"
+lappend auto_path $probes $examples
+set base [::safe::interpCreate]
+puts "safebase=[lrange [attempt [list $base eval {package require probex}]] 0 1]"
+puts "safedemo=[$base eval {
+    package require velordemo
+    list [velordemo::greeting Ada] [info commands velordemo::*]
+}]"
+set link [file join $links libprobex.so]
+file link -symbolic $link $file
+puts "symlink=[attempt [list load $link Probex]]"
+cd $probes
+puts "relative=[attempt {load probex/libprobex.so Probex}]"
+package require Thread
+set worker [thread::create]
+puts "thread=[thread::send $worker [list apply {{file} {
+    list [catch {load $file Probex} message] $message $::errorCode
+}} $file]]"
+puts "bare=[attempt {load libprobex.so Probex}]"
+exit 0
+)tcl",
+                  "", {{"LD_LIBRARY_PATH", Probes() + "/probex"}});
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string reason =
+      "its copy of the Velor support library is private (linked with -Bsymbolic, --exclude-libs "
+      "or a version script that hides the library's symbols), so it would not share glimor's "
+      "interpreter, message log and reports; link it without those options";
+  for (const char* path : {"top", "child", "grandchild", "safe", "thread"}) {
+    EXPECT_EQ(LineValue(run.out, path),
+              "1 {couldn't load file \"" + file + "\": " + reason + "} {VELOR LOAD PRIVATE 0.0.0}")
+        << path << "\n"
+        << run.out;
+  }
+  std::string safeBase = LineValue(run.out, "safebase");
+  EXPECT_EQ(safeBase.rfind("1 ", 0), 0u) << safeBase;
+  EXPECT_NE(safeBase.find(reason), std::string::npos) << safeBase;
+  EXPECT_EQ(LineValue(run.out, "bare"),
+            "1 {couldn't load file \"libprobex.so\": " + reason + "} {VELOR LOAD PRIVATE 0.0.0}")
+      << run.out;
+  EXPECT_EQ(run.err.find("probe probex constructed"), std::string::npos) << run.err;
+}
+
+// A module built with the pkg-config line of the stubs variant and a plain
+// compiler command, or with plain CMake and Velor::misc_stubs, carries the
+// library's note as well: the ordinary build shares glimor's state, the
+// private copy is refused.
+TEST_F(Sdk, PkgConfigAndPlainCMakeModulesAreChecked) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  std::string compile = "PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
+                        " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
+                        " -std=c++17 -shared -fPIC -Wall -Wextra -Werror " SANITIZER_FLAGS
+                        " '-DPACKAGE_NAME=\"probep\"' '-DPACKAGE_VERSION=\"1.0\"'"
+                        " -DPROBE_INIT=Probep_Init " SOURCE_DIR "/tests/sdk/probe.cpp " SOURCE_DIR
+                        "/tests/sdk/own_gcd.cpp $(pkg-config --cflags --libs velor-misc-stubs)";
+  std::string good = *root / "libprobep.so", bad = *root / "libprobepx.so";
+  for (const std::string& command :
+       {compile + " -o " + ShellQuote(good), compile + " -Wl,--exclude-libs,ALL -o " + bad}) {
+    ProcessResult build = RunShell(command + " 2>&1");
+    ASSERT_EQ(build.status, 0) << command << "\n" << build.out;
+    EXPECT_EQ(build.out, "");
+  }
+  ProcessResult run = RunInGlimor("set modules [list {" + good + "} Probep probep {" + Probes() +
+                                  "/libprobeq.so} Probeq probeq {" + bad + "} Probep probepx {" +
+                                  Probes() + "/libprobeqx.so} Probeqx probeqx]\n" + R"tcl(
+foreach {file prefix name} $modules {
+  if {[catch {load $file $prefix} message]} {
+    puts "$name=refused $::errorCode"
+  } else {
+    puts "$name=[lindex [${name}::state] 0]"
+  }
+}
+exit 0
+)tcl");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "probep"), "1") << run.out << run.err;
+  EXPECT_EQ(LineValue(run.out, "probeq"), "1") << run.out << run.err;
+  EXPECT_EQ(LineValue(run.out, "probepx"), "refused VELOR LOAD PRIVATE 0.0.0") << run.out;
+  EXPECT_EQ(LineValue(run.out, "probeqx"), "refused VELOR LOAD PRIVATE 0.0.0") << run.out;
+}
+
+// Nothing in a module makes it process-unique, so unload releases it: a
+// module rebuilt after unload runs its new code when loaded again.
+TEST_F(Sdk, UnloadedModuleRebuiltRunsItsNewCode) {
+  for (const std::string& module :
+       {Examples() + "/velordemo/libvelordemo.so", Probes() + "/probea/libprobea.so"}) {
+    ProcessResult symbols = RunShell("readelf -sW " + ShellQuote(module));
+    ASSERT_EQ(symbols.status, 0) << symbols.err;
+    EXPECT_EQ(symbols.out.find("UNIQUE"), std::string::npos) << module << "\n" << symbols.out;
+  }
+  TempDir project;
+  WriteFile(project / "CMakeLists.txt", ExtensionProject("reload"));
+  WriteFile(project / "word.h", "#define WORD \"one\"\n");
+  WriteFile(project / "reload.cpp", R"cpp(
+#include "misc/misc.h"
+#include "word.h"
+    namespace {
+    int Say(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+      ReportInfo("%s", WORD);
+      Tcl_SetObjResult(interp, Tcl_NewStringObj(WORD, -1));
+      return TCL_OK;
+    }
+    }  // namespace
+    VELOR_EXTENSION_EXPORT int Reload_Init(Tcl_Interp* interp) {
+      if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
+      Tcl_CreateObjCommand(interp, "reload::say", Say, nullptr, nullptr);
+      return TCL_OK;
+    }
+    VELOR_EXTENSION_EXPORT int Reload_Unload(Tcl_Interp* interp, int /*flags*/) {
+      Tcl_DeleteCommand(interp, "reload::say");
+      return TCL_OK;
+    }
+  )cpp");
+  std::string log = BuildConsumer(project.path(), project / "build", prefix);
+  ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
+  std::string file = project / "build/reload/libreload.so";
+  WriteFile(project / "test.tcl",
+            "set file {" + file + "}\nset rebuild {" + ShellQuote(project / "word.h") + " && " +
+                CMAKE_COMMAND " --build " + ShellQuote(project / "build") + " >/dev/null}\n" +
+                R"tcl(
+load $file Reload
+puts "first=[reload::say]"
+unload $file
+exec sh -c "echo '#define WORD \"two\"' > $rebuild"
+load $file Reload
+puts "second=[reload::say]"
+)tcl");
+  ProcessResult run = RunTclsh(project / "test.tcl");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LineValue(run.out, "first"), "one") << run.err;
+  EXPECT_EQ(LineValue(run.out, "second"), "two") << run.err;
+}
+
+// A worker thread's report is handed to the main thread, whose dialog
+// procedure shows it, and the worker gets the dialog's answer; a fatal
+// report's dialog ends glimor there.
+TEST_F(Sdk, WorkerThreadReportReachesTheMainThreadsDialog) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  ProcessResult run = RunInGlimor("set examples {" + Examples() + "}\n" + R"tcl(
+package require Thread
+set worker [thread::create]
+thread::send $worker [list lappend auto_path $examples]
+thread::send -async $worker {
+    package require velordemo
+    velordemo::warn {from the worker}
+} answer
+vwait answer
+puts "answer=$answer"
+flush stdout
+thread::send -async $worker {velordemo::fatal 7 {the worker gives up}}
+vwait forever
+)tcl");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 7) << "ZEL_FatalError's exit, on the main thread\n" << run.err;
+  EXPECT_NE(run.out.find("dialog=warning|from the worker||0\nanswer=5\n"
+                         "dialog=fatal|the worker gives up||7\n"),
+            std::string::npos)
+      << run.out << run.err;
+}
+
+// The example widget extension, built with Tk's stubs, makes its widget in
+// glimor and in wish.
+TEST_F(Sdk, TkWidgetExtensionLoadsIntoGlimorAndWish) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  std::string file = Examples() + "/velorswatch/libvelorswatch.so";
+  ASSERT_TRUE(fs::exists(file));
+  std::string script = "load {" + file + "} Velorswatch\n" + R"tcl(
+velorswatch::swatch .s -color red
+pack .s
+update
+puts "swatch=[winfo class .s] [winfo reqwidth .s]x[winfo reqheight .s] [winfo ismapped .s] [.s color]"
+puts "blue=[.s color blue]"
+puts "bad=[catch {.s color nosuchcolor}]"
+destroy .s
+puts "gone=[info commands .s]"
+exit 0
+)tcl";
+  std::vector<ProcessResult> runs;
+  runs.push_back(RunInGlimor(script));
+  TempDir work;
+  WriteFile(work / "test.tcl", script);
+  ProcessOptions wish;
+  wish.argv = {"wish8.6", work / "test.tcl"};
+  wish.env = BaseEnvironment();
+  wish.env["DISPLAY"] = TestDisplay();
+  wish.timeoutSeconds = 60;
+  if (!Emulated() && std::string(SANITIZER_FLAGS).empty()) runs.push_back(RunProcess(wish));
+  for (const ProcessResult& run : runs) {
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(LineValue(run.out, "swatch"), "VelorSwatch 40x20 1 red") << run.err;
+    EXPECT_EQ(LineValue(run.out, "blue"), "blue");
+    EXPECT_EQ(LineValue(run.out, "bad"), "1");
+    EXPECT_EQ(LineValue(run.out, "gone"), "");
+  }
+}
+
+// Every installed header compiles on its own, found with -I as pkg-config
+// gives it, under g++ and clang with strict warnings.
+TEST_F(Sdk, EveryHeaderCompilesAloneWithStrictWarnings) {
+  std::vector<std::string> compilers = {SDK_CXX};
+  if (!Emulated() && !ShellOutput("command -v clang++").empty()) compilers.push_back("clang++");
+  std::string includes =
+      ShellOutput("PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
+                  " " SDK_PKG_CONFIG_LIBDIR " pkg-config --cflags velor-misc");
+  ASSERT_NE(includes.find("-I"), std::string::npos) << includes;
+  int headers = 0;
+  for (const auto& entry : fs::directory_iterator(prefix + "/include/velor/misc")) {
+    ++headers;
+    for (const std::string& compiler : compilers) {
+      std::string name = entry.path().filename().string();
+      ProcessResult run = RunShell("echo '#include \"misc/" + name + "\"' | " + compiler +
+                                   " -std=c++17 -x c++ -fsyntax-only -Wall -Wextra -Wpedantic "
+                                   "-Wshadow -Wconversion -Werror " +
+                                   includes + " - 2>&1");
+      EXPECT_EQ(run.status, 0) << compiler << " " << name << "\n" << run.out;
+    }
+  }
+  EXPECT_GT(headers, 20);
+}
+
+// With a multi-config generator the package index lies beside the module in
+// each configuration's directory, and the package loads from there.
+TEST_F(Sdk, MultiConfigBuildsPackageLoads) {
+  if (ShellOutput("command -v ninja").empty()) GTEST_SKIP() << "ninja is not installed";
+  TempDir project;
+  WriteFile(project / "CMakeLists.txt", ExtensionProject("multi"));
+  WriteFile(project / "multi.cpp",
+            "#include \"misc/misc.h\"\n"
+            "VELOR_EXTENSION_EXPORT int Multi_Init(Tcl_Interp* interp) {\n"
+            "  if (Tcl_InitStubs(interp, \"8.6\", 0) == nullptr) return TCL_ERROR;\n"
+            "  return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);\n}\n");
+  ProcessResult build = RunShell(
+      CMAKE_COMMAND " " SDK_CMAKE_ARGS " -G 'Ninja Multi-Config' -S " + ShellQuote(project.path()) +
+      " -B " + ShellQuote(project / "build") + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) +
+      " >/dev/null && " CMAKE_COMMAND " --build " + ShellQuote(project / "build") +
+      " --config Debug 2>&1");
+  ASSERT_EQ(build.status, 0) << build.out << build.err;
+  EXPECT_TRUE(fs::exists(project / "build/multi/Debug/pkgIndex.tcl"));
+  WriteFile(project / "test.tcl", "lappend auto_path {" + project / "build/multi" +
+                                      "}\nputs \"version=[package require multi]\"\n");
+  ProcessResult run = RunTclsh(project / "test.tcl");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LineValue(run.out, "version"), "1.0") << run.err;
+}
+
+// A tool made a host of extensions (velor_extension_host) shares its
+// message log with the extension it loads; linked with the library alone,
+// the extension keeps a log of its own.
+TEST_F(Sdk, ExtensionHostSharesItsLogWithTheExtension) {
+  std::string module = Probes() + "/probea/libprobea.so";
+  struct Case {
+    const char* tool;
+    const char* log;
+  } cases[] = {
+      {"host_shared", "from the tool;from the extension;"},
+      {"host_plain", "from the tool;"},
+  };
+  for (const Case& c : cases) {
+    ProcessOptions options;
+    options.argv = {Probes() + "/" + c.tool, module, "Probea"};
+    options.env = BaseEnvironment();
+    if (std::string(SANITIZER_FLAGS) != "") {
+      // The extension's copy of the library's globals, which the tool
+      // exports too (see RunInGlimor).
+      options.env["ASAN_OPTIONS"] += ":detect_odr_violation=1";
+    }
+    options.timeoutSeconds = 60;
+    ProcessResult run = RunProcess(options);
+    EXPECT_EQ(run.status, 0) << c.tool << "\n" << run.err;
+    EXPECT_EQ(LineValue(run.out, "log"), c.log) << c.tool;
+  }
+}
+
+// The developers' documentation is the SDK guide (not the project's
+// README), and the HTML reference opens with it.
+TEST_F(Sdk, GuideAndReferenceMainPageAreInstalled) {
+  std::string doc = prefix + "/share/doc/libvelormisc-dev";
+  std::string guide = ReadFile(doc + "/README.md");
+  EXPECT_EQ(guide.rfind("# The Velor support library SDK\n", 0), 0u) << guide.substr(0, 200);
+  EXPECT_EQ(guide.find("qemu"), std::string::npos) << "the project's README";
+  for (const char* topic : {"velor_add_extension", "velor-misc-stubs", "Tk_InitStubs",
+                            "VELOR LOAD PRIVATE 0.0.0", "unload", "2 GiB", "thread"}) {
+    EXPECT_NE(guide.find(topic), std::string::npos) << topic;
+  }
+  if (!fs::exists(doc + "/html/index.html")) GTEST_SKIP() << "no Doxygen: no HTML reference";
+  std::string index = ReadFile(doc + "/html/index.html");
+  EXPECT_NE(index.find("velor_add_extension"), std::string::npos) << index.substr(0, 2000);
+}
+
 // Extensions use Tcl's stubs, so they work in a tclsh that links Tcl
 // statically and exports none of its symbols (two Tcl libraries in one
 // process would abort at once); they link no libtcl of their own.
@@ -467,9 +782,10 @@ velordemo::fatal 9 {lost fatal}
 
 // glimor exports the library for extensions to bind to, and nothing else:
 // every C++ name lies in the library's versioned namespace, and the only
-// plain names are the process-wide variables shared with extensions (and
-// what the linker itself defines), so an extension's own function of a
-// library name is never replaced by glimor's.
+// plain names are the process-wide variables shared with extensions, the
+// load check's dlopen and dlerror (and what the linker itself defines), so
+// an extension's own function of a library name is never replaced by
+// glimor's.
 TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   ProcessResult nm = RunShell(NM " -D --defined-only " GLIMOR_BINARY " | awk '{print $3}'");
   ASSERT_EQ(nm.status, 0) << nm.err;
@@ -493,6 +809,7 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   }
   std::sort(plain.begin(), plain.end());
   EXPECT_GT(count, 50) << nm.out;
-  const std::vector<std::string> expected = {"zelInterp", "zelInterpNoTk", "zelInterpVersion"};
+  const std::vector<std::string> expected = {"dlerror", "dlopen", "zelInterp", "zelInterpNoTk",
+                                             "zelInterpVersion"};
   EXPECT_EQ(plain, expected) << nm.out;
 }

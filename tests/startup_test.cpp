@@ -163,6 +163,29 @@ TEST_F(Startup, LaterCandidateLoadsWhenEarlierOneFails) {
   EXPECT_EQ(run.err.find("first broken"), std::string::npos) << run.err;
 }
 
+// The opt-in diagnostic names each candidate tried and why it did not do,
+// before the one that loads; without it nothing is said (above).
+TEST_F(Startup, LibraryTraceNamesEachCandidateAndItsFailure) {
+  TempDir env;
+  WriteLibrary(env.path(), "error {first broken}\n");
+  WriteLibrary(prefix / "library", kReportingLibrary);
+  GlimorLaunch launch = Launch(env.path());
+  launch.env["VELOR_LIBRARY_TRACE"] = "1";
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string first = env / "velor0.0/velor.tcl", second = prefix / "library/velor0.0/velor.tcl";
+  EXPECT_EQ(run.err.rfind("library candidate " + env.path() + ": " + first +
+                              " failed:\nfirst broken\n    while executing\n",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("\nlibrary candidate " + prefix / "library" + ": " + second + " loaded\n"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(Startup, CommandLineAndWorkingDirectoryPlayNoPart) {
   WriteLibrary(prefix / "library", kReportingLibrary);
   TempDir elsewhere;

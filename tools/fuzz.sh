@@ -22,7 +22,7 @@ for program in "$build"/bin/fuzz_*; do
   # TkMessage writes a trace line to standard error for every message; the
   # fuzzer's own report and the sanitizers' still come through.
   quiet=()
-  [ "$name" = tk_message ] && quiet=(-close_fd_mask=2)
+  case $name in tk_message | message_log) quiet=(-close_fd_mask=2) ;; esac
   if "$program" "${quiet[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$build/crashes/$name/" -timeout=10 -rss_limit_mb=4096 "$work" >"$log" 2>&1; then
     result=ok

@@ -11,7 +11,7 @@ packages=(
   tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tcl-dev tk-dev libx11-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
-  gfortran valgrind clang qemu-user gcovr
+  gfortran valgrind clang qemu-user gcovr tcl-thread ninja-build
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
   debhelper appstream debootstrap
 )
@@ -21,7 +21,7 @@ if [ "${1:-}" = "--arm64" ]; then
   packages+=(
     crossbuild-essential-arm64 binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
-    libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 pkgconf:arm64
+    libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 pkgconf:arm64 tcl-thread:arm64
   )
 fi
 

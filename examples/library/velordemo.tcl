@@ -17,3 +17,5 @@ proc ZELDEMO_AddMenu {} {
 proc ZELDEMO_Greet {} {
     velordemo::info [velordemo::greeting $::tcl_platform(user)]
 }
+
+ZELDEMO_AddMenu

@@ -13,7 +13,12 @@ namespace internal {
 // to be had, the log grows as String grows (Append, by exactly the text),
 // and a failure there is Append's fatal "No memory" report, made while the
 // log is still whole.
+// Main thread only; what other threads queued goes in first.
 void AddToMessageLog(const char* text, int length);
+
+// Queues the first length characters of text for the message log, from any
+// thread: the main thread adds them at its next use of the log.
+void QueueForMessageLog(const char* text, int length);
 
 }  // namespace internal
 VELOR_MISC_NAMESPACE_END

@@ -9,7 +9,7 @@ VELOR_MISC_NAMESPACE_BEGIN
 namespace internal {
 
 // The module every report of the library names as its file.
-inline constexpr char kMiscModule[] = "misc";
+constexpr char kMiscModule[] = "misc";
 
 // A report's method text and line. The line is part of the report's fixed
 // identity, kept from the library's first release; it is not a position in

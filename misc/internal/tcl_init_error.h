@@ -8,7 +8,7 @@ namespace internal {
 
 // Format with one %s, the interpreter's result text; shared by the start-up
 // of the Tk interpreter and the creation of a standalone interpreter.
-inline constexpr char kTclInitErrorFormat[] =
+constexpr char kTclInitErrorFormat[] =
     "Tcl initialization error:\n\n%s\n\nAs a workaround, set the environment "
     "variable\nTCL_LIBRARY to the name of a directory\ncontaining an "
     "error-free init.tcl.\n\nFor more information see the INSTALL file.";

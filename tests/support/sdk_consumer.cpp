@@ -27,8 +27,9 @@ void ExpectToolReadsNumbers(const std::string& tool) {
   EXPECT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.out, "reading " + dir + "/numbers.txt\n" + kNumbersOutput);
-  EXPECT_NE(run.err.find("ZEL_NonFatalError {line 4 of " + dir +
-                         "/numbers.txt holds no number: not a number} {} 0\n"),
-            std::string::npos)
-      << run.err;
+  for (const std::string& line : {"4 of " + dir + "/numbers.txt holds no number: not a number",
+                                  "5 of " + dir + "/numbers.txt holds no number: 1-2"}) {
+    EXPECT_NE(run.err.find("ZEL_NonFatalError {line " + line + "} {} 0\n"), std::string::npos)
+        << run.err;
+  }
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 // Input for the example tool read_doubles, and what it prints for it.
-inline constexpr char kNumbers[] = "1.5D2\n  -2.25d-1\n\nnot a number\n3\n";
+inline constexpr char kNumbers[] = "1.5D2\n  -2.25d-1\n\nnot a number\n1-2\n3\n";
 inline constexpr char kNumbersOutput[] =
-    "150\n-0.22500000000000001\n3\nsum 152.77500000000001 of 3 numbers, 1 bad lines\n";
+    "150\n-0.22500000000000001\n3\nsum 152.77500000000001 of 3 numbers, 2 bad lines\n";
 
 // Configures and builds an out-of-tree project against the prefix (for the
 // build's target), with warnings as errors; returns the build's output, or

@@ -1,0 +1,40 @@
+// Fuzz target: glimor's reader of a module's file, given any bytes, reads
+// nothing outside them (the sanitizers check every access) and reports a
+// note only as the text it holds.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/extension_file.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ExtensionFile file;
+  file.version = "untouched";
+  const char symbol[] = "_ZN5velor4misc6v0_0_014LibraryVersionEv";
+  if (!ReadExtensionImage(data, size, symbol, &file)) {
+    Check(file.version == "untouched" && !file.carriesLibrary && !file.bindsToHost);
+    return 0;
+  }
+  Check(file.carriesLibrary == !file.version.empty());
+  Check(file.version.size() < size);
+  Check(std::memchr(file.version.data(), '\0', file.version.size()) == nullptr);
+  if (file.carriesLibrary) {
+    // The version text lies in the bytes, followed by its terminator.
+    const uint8_t* end = data + size - file.version.size();
+    bool found = false;
+    for (const uint8_t* at = data; at < end && !found; ++at) {
+      found = std::memcmp(at, file.version.data(), file.version.size()) == 0 &&
+              at[file.version.size()] == '\0';
+    }
+    Check(found);
+  }
+  return 0;
+}
