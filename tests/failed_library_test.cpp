@@ -252,3 +252,122 @@ TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nserver lost\n");
   EXPECT_FALSE(Exists(mark)) << "exit handlers ran";
 }
+
+// What an extension's C code or the library's threads leave in the process
+// before start-up fails (a grab on a connection of its own, X error
+// handlers, a panic procedure of its own, a C timer or an alarm that would
+// end the process, descriptors used up to the limit, a thread that would
+// exit 0, a thread's global grab): none of it reaches the box, which shows
+// in a fresh image. The process outlives what would have ended it, Return
+// dismisses the box, and glimor ends with status 1, the message alone on
+// standard error.
+TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
+  const std::string failed = "Unable to create user interface:\n\nfailed\n";
+  struct Case {
+    std::string leave;
+    double wait;  // seconds the box must outlive
+    std::string err;
+  };
+  const Case cases[] = {
+      {"box_test_leave grab", 0, failed},
+      {"box_test_leave xerror-panic", 0, "X error 3 in an extension\n"},
+      {"box_test_leave xerror-exit", 1, failed},
+      {"box_test_leave panic-proc", 0, failed},
+      {"box_test_leave timer", 2.5, failed},
+      {"box_test_leave alarm 1", 2, failed},
+      {"box_test_leave files 256\n    while {![catch {open /dev/null}]} {}", 0, failed},
+      {"package require Thread\n    thread::create {after 1500 {exit 0}; thread::wait}", 2.5,
+       failed},
+      {"package require Thread\n    set t [thread::create]\n"
+       "    thread::send $t {package require Tk; wm title . Threaded; update; grab -global .}",
+       0, failed},
+  };
+  for (const Case& c : cases) {
+    WriteLibrary(library.path(), LoadExtension() + "proc _ZEL_StartGui {} {\n    " + c.leave +
+                                     "\n    error failed\n}\n");
+    std::string threaded = "?";
+    launch.timeoutSeconds = 20;
+    launch.whileShown = [&](pid_t, const std::string&) {
+      Sleep(c.wait);
+      threaded = FindWindow(TestDisplay(), "Threaded");
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.leave;
+    EXPECT_TRUE(run.aliveWhileShown) << c.leave;
+    EXPECT_TRUE(run.exited) << c.leave << ": Return did not dismiss the box";
+    EXPECT_EQ(run.status, 1) << c.leave;
+    EXPECT_EQ(run.err, c.err) << c.leave;
+    EXPECT_EQ(threaded, "") << c.leave << ": the thread's window stayed";
+  }
+}
+
+// A thread of the library that ticks into a file: it stops with the failed
+// image, while the box shows.
+TEST_F(FailedLibrary, LibraryThreadStopsWithTheFailedImage) {
+  TempDir work;
+  std::string ticks = work / "ticks";
+  WriteLibrary(library.path(),
+               "proc _ZEL_StartGui {} {\n"
+               "    package require Thread\n"
+               "    thread::create {\n"
+               "        proc tick {} {\n"
+               "            set f [open {" +
+                   ticks +
+                   "} a]; puts -nonewline $f x; close $f\n"
+                   "            after 100 tick\n"
+                   "        }\n"
+                   "        tick; thread::wait\n"
+                   "    }\n"
+                   "    after 500\n"
+                   "    error failed\n"
+                   "}\n");
+  size_t before = 0, after = 0;
+  launch.whileShown = [&](pid_t, const std::string&) {
+    before = ReadFile(ticks).size();
+    Sleep(1);
+    after = ReadFile(ticks).size();
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_GT(before, 0u) << "the thread never ticked";
+  EXPECT_EQ(after, before) << "the thread went on ticking while the box showed";
+}
+
+// A child that the library forked keeps glimor's descriptors, the X
+// connection among them: the library's window still goes, and the box goes
+// when glimor ends.
+TEST_F(FailedLibrary, ForkedChildKeepsNoWindowOnScreen) {
+  WriteLibrary(library.path(), LoadExtension() +
+                                   "proc _ZEL_StartGui {} {\n"
+                                   "    wm title . Glimor\n    update\n"
+                                   "    box_test_leave fork\n    error failed\n}\n");
+  std::string mainWindow = "?";
+  launch.whileShown = [&](pid_t, const std::string&) {
+    Sleep(0.5);
+    mainWindow = FindWindow(TestDisplay(), "Glimor");
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  Sleep(0.5);
+  std::string box = FindWindow(TestDisplay(), "Message from Glimor");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(mainWindow, "") << "the library's window stayed while the box showed";
+  EXPECT_EQ(box, "") << "the box stayed after glimor ended";
+}
+
+// The library uses up the address space under a limit: the interpreter's
+// allocator panics, and the box still shows (nothing is allocated in the
+// failed image after the panic).
+TEST_F(FailedLibrary, MemoryUsedUp) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  if (Emulated()) GTEST_SKIP() << "the emulator maps the guest's address space itself";
+  WriteLibrary(library.path(), LoadExtension() +
+                                   "proc _ZEL_StartGui {} {\n"
+                                   "    box_test_leave memory 67108864\n"
+                                   "    while 1 {lappend l [string repeat x 200]}\n}\n");
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("alloc"), std::string::npos) << run.err;
+}

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include "tests/support/process.h"
 
@@ -103,6 +104,27 @@ void PressKey(const std::string& display, const std::string& key, const std::str
   if (!window.empty()) command += "windowfocus --sync " + window + " ";
   command += "key " + key + " 2>/dev/null";
   ShellText(command);
+}
+
+bool SelectionOwned(const std::string& display, const std::string& selection) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return false;
+  Atom atom = XInternAtom(connection, selection.c_str(), False);
+  bool owned = XGetSelectionOwner(connection, atom) != None;
+  XCloseDisplay(connection);
+  return owned;
+}
+
+bool PressKeyCodes(const std::string& display, const std::vector<int>& codes) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return false;
+  for (int code : codes) XTestFakeKeyEvent(connection, static_cast<unsigned>(code), True, 0);
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+    XTestFakeKeyEvent(connection, static_cast<unsigned>(*code), False, 0);
+  }
+  XSync(connection, False);
+  XCloseDisplay(connection);
+  return true;
 }
 
 bool CloseWindow(const std::string& display, const std::string& window) {
