@@ -543,3 +543,62 @@ TEST_F(ErrorBox, CopyOutlivesTheBoxWithAClipboardManager) {
   EXPECT_TRUE(managerEnded) << "the manager was never asked to save the clipboard";
   EXPECT_EQ(ReadFile(saved), "Unable to create user interface:\n\nkeep me");
 }
+
+// Under a real window manager (openbox), a library window that is
+// fullscreen, topmost and focused when start-up fails: the box shows on top
+// (its error sign visible), takes the keyboard focus (Return with no click
+// dismisses it), and the window manager's close button ends glimor with
+// status 1 too.
+TEST(ErrorBoxWindowManager, BoxIsOnTopWithTheFocus) {
+  XServer server;
+  SKIP_WITHOUT_XVFB(server.display());
+  pid_t manager = fork();
+  if (manager == 0) {
+    setenv("DISPLAY", server.display().c_str(), 1);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 50 && ShellOutput("DISPLAY=" + server.display() +
+                                        " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                                    .find("window id") == std::string::npos;
+       ++i) {
+    Sleep(0.1);
+  }
+  TempDir prefix, library;
+  GlimorLaunch launch = FailingOn(prefix, library, server.display(), "under a window manager");
+  WriteLibrary(library.path(), R"tcl(
+proc _ZEL_StartGui {} {
+    wm title . Glimor
+    . configure -background magenta
+    wm attributes . -fullscreen 1 -topmost 1
+    update
+    focus -force .
+    after 300
+    error "under a window manager"
+}
+)tcl");
+  launch.pressReturn = false;
+  for (const char* dismiss : {"Return", "close button"}) {
+    bool ended = false;
+    long red = -1;
+    std::string shot = std::string(SCREENSHOT_DIR "/error-box-openbox-") + dismiss[0] + ".png";
+    launch.whileShown = [&](pid_t pid, const std::string& box) {
+      red = SettledPixelCount(server.display(), shot, "#CD0000");
+      if (std::string(dismiss) == "Return") {
+        PressKey(server.display(), "Return");
+      } else {
+        CloseWindow(server.display(), box);
+      }
+      ended = WaitForEnd(pid, 3);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(ended) << dismiss;
+    EXPECT_EQ(run.status, 1) << dismiss;
+    EXPECT_GT(red, 100) << dismiss << ": the error sign is covered";
+  }
+  kill(manager, SIGTERM);
+  waitpid(manager, nullptr, 0);
+}

@@ -371,3 +371,59 @@ TEST_F(FailedLibrary, MemoryUsedUp) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("alloc"), std::string::npos) << run.err;
 }
+
+// What the library changes in the process before it fails: the display
+// variable, the system encoding, standard error (closed and reopened on a
+// log file, or non-blocking and full), Tk's scaling. The box still shows on
+// the display glimor started on, inside the screen with its text readable,
+// and standard error gets the message in the start-up locale's UTF-8 (after
+// what the library itself wrote there).
+TEST_F(FailedLibrary, ProcessStateTheLibraryChanged) {
+  TempDir work;
+  const std::string log = work / "library.log";
+  const std::string message = "Unable to create user interface:\n\nchanged \xC3\xA9\xE2\x82\xAC\n";
+  struct Case {
+    std::string change;
+    bool libraryWritesFirst;
+  };
+  const Case cases[] = {
+      {"unset ::env(DISPLAY)", false},
+      {"set ::env(DISPLAY) :9999", false},
+      {"encoding system iso8859-1", false},
+      {"encoding system unicode", false},
+      {"close stderr\n    set ::log [open {" + log + "} w]\n    fconfigure $::log -buffering none",
+       false},
+      {"fconfigure stderr -blocking 0\n    puts -nonewline stderr [string repeat x 1000000]", true},
+      {"tk scaling 20", false},
+      {"tk scaling 0.2", false},
+  };
+  for (const Case& c : cases) {
+    WriteLibrary(library.path(), "proc _ZEL_StartGui {} {\n    " + c.change +
+                                     "\n    error \"changed \xC3\xA9\xE2\x82\xAC\"\n}\n");
+    int x = -1, y = -1, width = -1, height = -1;
+    ChildWindow text;
+    launch.whileShown = [&](pid_t, const std::string& box) {
+      Sleep(0.3);
+      x = WindowGeometry(TestDisplay(), box, "X");
+      y = WindowGeometry(TestDisplay(), box, "Y");
+      width = WindowGeometry(TestDisplay(), box, "WIDTH");
+      height = WindowGeometry(TestDisplay(), box, "HEIGHT");
+      text = BoxText(TestDisplay(), box);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.change;
+    EXPECT_EQ(run.status, 1) << c.change;
+    if (c.libraryWritesFirst) {
+      ASSERT_GE(run.err.size(), message.size()) << c.change;
+      EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message) << c.change;
+    } else {
+      EXPECT_EQ(run.err, message) << c.change;
+    }
+    EXPECT_GE(x, 0) << c.change;
+    EXPECT_GE(y, 0) << c.change;
+    EXPECT_LE(x + width, 1280) << c.change;
+    EXPECT_LE(y + height, 1024) << c.change;
+    EXPECT_GE(text.height, 30) << c.change;
+  }
+  EXPECT_EQ(ReadFile(log), "") << "the message went to the library's log";
+}
