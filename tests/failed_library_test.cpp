@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,42 +141,49 @@ TEST_F(FailedLibrary, PanicOnAnotherThread) {
 
 // While the box shows, a synchronous send to glimor's name or to the box's
 // own fails within a second and evaluates nothing; the process is still
-// waiting on the box afterwards. Another application on the display, there
-// before glimor, keeps its name and still answers.
+// waiting on the box afterwards. Three other applications on the display,
+// there before glimor, keep their names and still answer.
 TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {no sends}}\n");
-  ShellOutput("(echo 'tk appname bystander; wm withdraw .; after 15000 exit' | DISPLAY=" +
-              TestDisplay() + " wish8.6 >/dev/null 2>&1 &)");
-  double bystanderSeconds = -1;
-  std::string bystander;
-  for (int i = 0; i < 50 && bystander != "42"; ++i) {
-    Sleep(0.1);
-    bystander = SendAndWait(TestDisplay(), "bystander", "expr 6*7", 10, &bystanderSeconds);
+  const std::string bystanders[] = {"bystander a", "bystander b", "bystander c"};
+  for (const std::string& name : bystanders) {
+    ShellOutput("(echo 'tk appname {" + name + "}; wm withdraw .; after 15000 exit' | DISPLAY=" +
+                TestDisplay() + " wish8.6 >/dev/null 2>&1 &)");
   }
-  ASSERT_EQ(bystander, "42") << "the bystander did not start";
+  double seconds = -1;
+  for (const std::string& name : bystanders) {
+    std::string answer;
+    for (int i = 0; i < 50 && answer != "42"; ++i) {
+      Sleep(0.1);
+      answer = SendAndWait(TestDisplay(), name, "expr 6*7", 10, &seconds);
+    }
+    ASSERT_EQ(answer, "42") << name << " did not start";
+  }
   struct Answer {
     std::string app, command, expected;
     double seconds = -1;
     std::string result;
   };
-  Answer answers[] = {
+  std::vector<Answer> answers = {
       {"velor", "set ::zel_panic_done 1; exit 0", "ERROR: no application named \"velor\"", -1, ""},
       {"velor #2", "set ::zel_panic_done 1; exit 0", "ERROR: no application named \"velor #2\"", -1,
        ""},
-      {"bystander", "expr 6*7", "42", -1, ""},
   };
+  for (const std::string& name : bystanders) answers.push_back({name, "expr 6*7", "42", -1, ""});
   launch.whileShown = [&](pid_t, const std::string&) {
     for (Answer& answer : answers) {
       answer.result = SendAndWait(TestDisplay(), answer.app, answer.command, 10, &answer.seconds);
     }
   };
   GlimorOutcome run = RunGlimor(launch);
-  SendAndWait(TestDisplay(), "bystander", "after 10 exit", 5, &bystanderSeconds);
+  for (const std::string& name : bystanders) {
+    SendAndWait(TestDisplay(), name, "after 10 exit", 5, &seconds);
+  }
   EXPECT_TRUE(run.aliveWhileShown) << "a send ended the box";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nno sends\n");
   for (const Answer& answer : answers) {
-    EXPECT_EQ(answer.result, answer.expected);
+    EXPECT_EQ(answer.result, answer.expected) << answer.app;
     EXPECT_GE(answer.seconds, 0) << answer.app;
     EXPECT_LT(answer.seconds, 1) << answer.app;
   }

@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -104,6 +105,40 @@ void PressKey(const std::string& display, const std::string& key, const std::str
   if (!window.empty()) command += "windowfocus --sync " + window + " ";
   command += "key " + key + " 2>/dev/null";
   ShellText(command);
+}
+
+std::string ReadRootProperty(const std::string& display, const std::string& name) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return "<none>";
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string bytes = "<none>";
+  if (XGetWindowProperty(connection, RootWindow(connection, 0),
+                         XInternAtom(connection, name.c_str(), False), 0, 1L << 24, False,
+                         XA_STRING, &type, &format, &items, &after, &data) == Success &&
+      type == XA_STRING && format == 8) {
+    bytes.assign(reinterpret_cast<const char*>(data), items);
+  }
+  if (data != nullptr) XFree(data);
+  XCloseDisplay(connection);
+  return bytes;
+}
+
+void WriteRootProperty(const std::string& display, const std::string& name,
+                       const std::string& bytes) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return;
+  Atom property = XInternAtom(connection, name.c_str(), False);
+  if (bytes == "<none>") {
+    XDeleteProperty(connection, RootWindow(connection, 0), property);
+  } else {
+    XChangeProperty(connection, RootWindow(connection, 0), property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<int>(bytes.size()));
+  }
+  XCloseDisplay(connection);
 }
 
 bool SelectionOwned(const std::string& display, const std::string& selection) {

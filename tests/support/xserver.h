@@ -75,6 +75,15 @@ void SendAsync(const std::string& display, const std::string& app, const std::st
 // "ERROR: message".
 std::string ReadSelection(const std::string& display, const std::string& selection);
 
+// Returns the bytes of the 8-bit STRING property of the display's first
+// root window, or "<none>" when it has no such property.
+std::string ReadRootProperty(const std::string& display, const std::string& name);
+
+// Sets the 8-bit STRING property of the display's first root window to the
+// bytes, or deletes it when bytes is "<none>".
+void WriteRootProperty(const std::string& display, const std::string& name,
+                       const std::string& bytes);
+
 // Returns true when some client owns the selection (such as
 // "CLIPBOARD_MANAGER") on the display.
 bool SelectionOwned(const std::string& display, const std::string& selection);
