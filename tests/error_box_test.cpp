@@ -443,14 +443,15 @@ TEST(ErrorBoxScreens, BoxFitsEveryScreen) {
 // Two monitors side by side on one screen (RandR monitors), the pointer on
 // the right one: the box is centred on that monitor, not across the seam.
 TEST(ErrorBoxScreens, CentredOnTheMonitorWithThePointer) {
-  XServer server({"-screen", "0", "3840x1080x24"});
+  // Without -noreset the server would forget the monitors when xrandr leaves.
+  XServer server({"-noreset", "-screen", "0", "3840x1080x24"});
   SKIP_WITHOUT_XVFB(server.display());
   std::string monitors =
       ShellOutput("DISPLAY=" + server.display() +
                   " sh -c 'xrandr --setmonitor left 1920/508x1080/286+0+0 none &&"
                   " xrandr --setmonitor right 1920/508x1080/286+1920+0 none &&"
-                  " xrandr --listmonitors' 2>/dev/null | head -1");
-  if (monitors != "Monitors: 2") GTEST_SKIP() << "this X server keeps no RandR monitors";
+                  " xrandr --listmonitors' 2>/dev/null | grep -c -E ' (left|right) '");
+  ASSERT_EQ(monitors, "2") << "the monitors could not be set";
   Xdotool(server.display(), "mousemove 2800 500");
   TempDir prefix, library;
   GlimorLaunch launch = FailingOn(prefix, library, server.display(), "two monitors");
