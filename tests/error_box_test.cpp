@@ -1,7 +1,6 @@
 // The error box of a failed start, end to end under the test X server: the
 // only thing that runs while it shows, its size and its copyable text.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -519,29 +518,23 @@ TEST_F(ErrorBox, CopyKeysWorkWithCapsLockAndOtherLayouts) {
 TEST_F(ErrorBox, CopyOutlivesTheBoxWithAClipboardManager) {
   TempDir work;
   std::string saved = work / "saved";
-  std::vector<std::string> command = TargetCommand(CLIPBOARD_MANAGER);
-  command.push_back(saved);
-  pid_t manager = fork();
-  if (manager == 0) {
-    setenv("DISPLAY", TestDisplay().c_str(), 1);
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  for (int i = 0; i < 100 && !SelectionOwned(TestDisplay(), "CLIPBOARD_MANAGER"); ++i) Sleep(0.1);
+  // Started through sh (popen), as the tests start other clients: an emulated
+  // test process should not fork while its helpers run.
+  std::string command;
+  for (const std::string& word : TargetCommand(CLIPBOARD_MANAGER))
+    command += ShellQuote(word) + " ";
+  ShellText("(DISPLAY=" + TestDisplay() + " " + command + ShellQuote(saved) +
+            " >/dev/null 2>&1 &)");
+  for (int i = 0; i < 200 && !SelectionOwned(TestDisplay(), "CLIPBOARD_MANAGER"); ++i) Sleep(0.1);
   ASSERT_TRUE(SelectionOwned(TestDisplay(), "CLIPBOARD_MANAGER")) << "the manager did not start";
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {keep me}}\n");
   launch.whileShown = [&](pid_t, const std::string& box) {
     PressKey(TestDisplay(), "ctrl+c", box);
   };
   GlimorOutcome run = RunGlimor(launch);
-  bool managerEnded = WaitForEnd(manager, 5);
-  if (!managerEnded) kill(manager, SIGKILL);
-  waitpid(manager, nullptr, 0);
+  // The manager writes the file and exits once it has saved the clipboard.
+  for (int i = 0; i < 100 && ReadFile(saved).empty(); ++i) Sleep(0.1);
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(managerEnded) << "the manager was never asked to save the clipboard";
   EXPECT_EQ(ReadFile(saved), "Unable to create user interface:\n\nkeep me");
 }
 
@@ -553,15 +546,8 @@ TEST_F(ErrorBox, CopyOutlivesTheBoxWithAClipboardManager) {
 TEST(ErrorBoxWindowManager, BoxIsOnTopWithTheFocus) {
   XServer server;
   SKIP_WITHOUT_XVFB(server.display());
-  pid_t manager = fork();
-  if (manager == 0) {
-    setenv("DISPLAY", server.display().c_str(), 1);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // openbox ends with its X server.
+  ShellText("(DISPLAY=" + server.display() + " openbox --sm-disable >/dev/null 2>&1 &)");
   for (int i = 0; i < 50 && ShellOutput("DISPLAY=" + server.display() +
                                         " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
                                     .find("window id") == std::string::npos;
@@ -600,6 +586,4 @@ proc _ZEL_StartGui {} {
     EXPECT_EQ(run.status, 1) << dismiss;
     EXPECT_GT(red, 100) << dismiss << ": the error sign is covered";
   }
-  kill(manager, SIGTERM);
-  waitpid(manager, nullptr, 0);
 }
