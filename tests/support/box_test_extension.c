@@ -5,6 +5,7 @@
  * an alarm, resource limits). */
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -100,6 +101,7 @@ static void ExitZero(ClientData data) {
  *   timer         a C timer that ends the process with 0 after 1.5 s
  *   fork          a child that keeps glimor's descriptors for 5 s
  *   alarm         an alarm in number seconds
+ *   signals       SIGUSR1 blocked and SIGINT ignored
  *   files         a limit of number open files
  *   memory        an address-space limit number bytes above what is mapped */
 static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -138,6 +140,12 @@ static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     }
   } else if (strcmp(what, "alarm") == 0) {
     alarm((unsigned)number);
+  } else if (strcmp(what, "signals") == 0) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &blocked, NULL);
+    signal(SIGINT, SIG_IGN);
   } else if (strcmp(what, "files") == 0 || strcmp(what, "memory") == 0) {
     struct rlimit limit;
     if (what[0] == 'm') {
