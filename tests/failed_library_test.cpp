@@ -456,3 +456,24 @@ TEST_F(FailedLibrary, ProcessStateTheLibraryChanged) {
   }
   EXPECT_EQ(ReadFile(log), "") << "the message went to the library's log";
 }
+
+// Where no fresh image can be started (no /proc in the mount namespace, and
+// the library deleted the executable), the box shows in the failed process
+// itself, and glimor still ends with status 1 and the message.
+TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
+  if (Emulated()) GTEST_SKIP() << "the emulator needs /proc";
+  if (RunShell("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespace to be had";
+  WriteLibrary(library.path(),
+               "proc _ZEL_StartGui {} {\n"
+               "    file delete [info nameofexecutable]\n    error {no image}\n}\n");
+  const std::string binary = launch.binary;
+  launch.binary = "/usr/bin/unshare";
+  launch.args = {"-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", binary};
+  bool deleted = false;
+  launch.whileShown = [&](pid_t, const std::string&) { deleted = ReadFile(binary).empty(); };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(deleted) << "the executable was not deleted";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Unable to create user interface:\n\nno image\n");
+}
