@@ -461,6 +461,9 @@ TEST_F(FailedLibrary, ProcessStateTheLibraryChanged) {
 // the library deleted the executable), the box shows in the failed process
 // itself, and glimor still ends with status 1 and the message.
 TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer writes warnings of its own without /proc";
+#endif
   if (Emulated()) GTEST_SKIP() << "the emulator needs /proc";
   if (RunShell("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespace to be had";
   WriteLibrary(library.path(),
