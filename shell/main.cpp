@@ -3,12 +3,14 @@
 
 #include <tk.h>
 
+#include "shell/crash_handler.h"
 #include "shell/shell.h"
 
 // The real command line is ignored: the toolkit is handed the one word
 // "velor", so argv0 is "velor" and argv is empty in the interpreter. The
 // toolkit's main routine ends the process itself; its return is a panic.
 int main(int, char** argv) {
+  InstallCrashHandler();
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
 

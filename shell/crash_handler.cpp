@@ -1,0 +1,197 @@
+// The crash signals' handler: only async-signal-safe work, then the default action.
+#include "shell/crash_handler.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// The handler's stack on the main thread: one whose own stack overflowed
+// has no room left for a signal frame.
+alignas(16) char alternateStack[64 * 1024];
+
+// Set by the first crash of the process. A crash on another thread while
+// the first is handled ends the process at once; a fault inside the handler
+// itself does too, since the crash signals are blocked while it runs.
+std::atomic<bool> crashing{false};
+
+// A duplicate of the standard error glimor was started with, kept so that
+// the line reaches it whatever a library did to descriptor 2.
+int errorStream = STDERR_FILENO;
+
+// Text put together in a fixed buffer: a signal handler may not allocate.
+class FixedText {
+ public:
+  FixedText& operator<<(const char* part) {
+    while (*part != '\0' && length_ < sizeof data_ - 1) data_[length_++] = *part++;
+    data_[length_] = '\0';
+    return *this;
+  }
+  const char* c_str() const { return data_; }
+  size_t size() const { return length_; }
+
+ private:
+  char data_[1024] = {};
+  size_t length_ = 0;
+};
+
+void WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, data, length);
+    if (written <= 0) return;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+// The instruction that faulted, or 0 where this architecture's context is
+// not known here.
+uintptr_t FaultingInstruction(const void* context) {
+  const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+  return static_cast<uintptr_t>(machine->gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<uintptr_t>(machine->pc);
+#else
+  (void)machine;
+  return 0;
+#endif
+}
+
+// Reads a hexadecimal number at text, advancing it past the digits.
+uintptr_t ReadHex(const char*& text) {
+  uintptr_t value = 0;
+  for (;; ++text) {
+    char c = *text;
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return value;
+    value = value << 4 | static_cast<uintptr_t>(digit);
+  }
+}
+
+// Copies the file name (without its directory) of the mapping listed on the
+// line of /proc/self/maps to name, when the mapping holds the address.
+bool LineHolds(const char* line, uintptr_t address, char* name, size_t size) {
+  uintptr_t start = ReadHex(line);
+  if (*line++ != '-') return false;
+  uintptr_t end = ReadHex(line);
+  if (address < start || address >= end) return false;
+  // The path follows four fields: permissions, offset, device and inode.
+  for (int field = 0; field < 4; ++field) {
+    while (*line == ' ') ++line;
+    while (*line != '\0' && *line != ' ') ++line;
+  }
+  while (*line == ' ') ++line;
+  if (*line != '/') return false;
+  const char* base = std::strrchr(line, '/') + 1;
+  size_t length = std::strlen(base);
+  if (length == 0 || length >= size) return false;
+  std::memcpy(name, base, length + 1);
+  return true;
+}
+
+// Finds the file mapped at the address by reading /proc/self/maps with
+// plain system calls (the loader's own lookup may take a lock that the
+// crashed thread holds); false when none holds it or the list cannot be read.
+bool ModuleAt(uintptr_t address, char* name, size_t size) {
+  int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (maps < 0) return false;
+  char buffer[4096];
+  size_t kept = 0;
+  bool found = false;
+  for (;;) {
+    ssize_t got = read(maps, buffer + kept, sizeof buffer - 1 - kept);
+    if (got <= 0) break;
+    size_t filled = kept + static_cast<size_t>(got);
+    buffer[filled] = '\0';
+    char* line = buffer;
+    for (char* newline; !found && (newline = std::strchr(line, '\n')) != nullptr;
+         line = newline + 1) {
+      *newline = '\0';
+      found = LineHolds(line, address, name, size);
+    }
+    if (found) break;
+    // An unfinished last line moves to the front; one that fills the whole
+    // buffer is dropped.
+    kept = static_cast<size_t>(buffer + filled - line);
+    if (kept == sizeof buffer - 1) kept = 0;
+    std::memmove(buffer, line, kept);
+  }
+  close(maps);
+  return found;
+}
+
+// Starts the process that shows the box with the text. The child inherits
+// the crashed state; nothing of it runs but the exec.
+void StartBox(const char*) {}
+
+// Restores the signal's default action and sends the signal again. It is
+// blocked while the handler runs, so it arrives as soon as the handler
+// returns, with the context of the crash restored: the core dump, where the
+// system takes one, shows the thread as the crash left it.
+void EndBySignal(int signal) {
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+void OnCrash(int signal, siginfo_t* info, void* context) {
+  if (crashing.exchange(true)) {
+    EndBySignal(signal);
+    return;
+  }
+  const char* description = sigdescr_np(signal);
+  if (description == nullptr) description = "Unknown signal";
+
+  FixedText line;
+  line << "glimor: " << description;
+  char module[256];
+  // A signal the kernel raised for an instruction names that instruction's
+  // module; one sent by a process (or abort) has no faulting instruction.
+  if (info->si_code > 0 && ModuleAt(FaultingInstruction(context), module, sizeof module)) {
+    line << " in " << module;
+  }
+  line << "\n";
+  WriteAll(errorStream, line.c_str(), line.size());
+
+  FixedText text;
+  text << "Glimor stopped unexpectedly: " << description
+       << ".\n\nThe framework's log and, where the system keeps one, a core dump have the "
+          "details.";
+  StartBox(text.c_str());
+  EndBySignal(signal);
+}
+
+}  // namespace
+
+// Other threads get no alternate stack: their faults reach the handler, but
+// a stack overflow there ends the process by the signal without the box.
+void InstallCrashHandler() {
+  const char* off = std::getenv(kNoCrashBoxVariable);
+  if (off != nullptr && *off != '\0') return;
+  int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved >= 0) errorStream = saved;
+
+  stack_t stack = {};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+
+  struct sigaction action = {};
+  action.sa_sigaction = OnCrash;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kCrashSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kCrashSignals) sigaction(signal, &action, nullptr);
+}

@@ -1,0 +1,227 @@
+// Crashes of glimor's process: the line on standard error, the crash box
+// left behind, and the process still ending by the signal, with a core dump
+// of the crashed process.
+#include <dirent.h>
+#include <elf.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/procfs.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/box_probe.h"
+#include "tests/support/glimor_run.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xserver.h"
+
+namespace {
+
+const char kBoxTitle[] = "Message from Glimor";
+
+// What a crashed glimor left: its own end, and what its crash box did.
+struct CrashOutcome : ProcessResult {
+  pid_t pid = -1;
+  bool boxShown = false;
+  std::string boxText;  // copied from the box with Ctrl+C
+  // The wait statuses of the processes glimor left behind in its process
+  // group (the box), once the box is dismissed.
+  std::vector<int> leftBehind;
+};
+
+// Collects the processes left in the process group of the ended glimor:
+// this test process is their subreaper, so they become its children.
+std::vector<int> ReapGroup(pid_t group, double timeoutSeconds) {
+  std::vector<int> statuses;
+  for (int i = 0; i < timeoutSeconds * 20; ++i) {
+    int status = 0;
+    pid_t got = waitpid(-group, &status, WNOHANG);
+    if (got < 0 && errno == ECHILD) break;
+    if (got > 0) {
+      statuses.push_back(status);
+    } else {
+      Sleep(0.05);
+    }
+  }
+  return statuses;
+}
+
+// Runs glimor until it ends, then waits for the box it left, copies its text
+// and presses Return in it, and collects the processes left behind.
+CrashOutcome RunCrash(const GlimorLaunch& launch, double boxSeconds = 15) {
+  ProcessOptions options;
+  options.argv = {launch.binary};
+  options.env = launch.env;
+  options.env["DISPLAY"] = TestDisplay();
+  options.cwd = launch.cwd;
+  options.timeoutSeconds = launch.timeoutSeconds;
+  CrashOutcome outcome;
+  options.afterEnd = [&](pid_t pid) {
+    outcome.pid = pid;
+    std::string box = WaitForWindow(TestDisplay(), kBoxTitle, boxSeconds);
+    if (!box.empty()) {
+      outcome.boxShown = true;
+      PressKey(TestDisplay(), "ctrl+c", box);
+      outcome.boxText = ReadSelection(TestDisplay(), "CLIPBOARD");
+      PressKey(TestDisplay(), "Return", box);
+    }
+    outcome.leftBehind = ReapGroup(pid, 10);
+  };
+  static_cast<ProcessResult&>(outcome) = RunProcess(options);
+  return outcome;
+}
+
+// Glimor's copy, its library and the test extension; this process adopts
+// what glimor leaves behind.
+class CrashBox : public BoxTest {
+ protected:
+  void SetUp() override {
+    BoxTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    launch.timeoutSeconds = 30;
+  }
+
+  // A library that loads the extension and evaluates the script, at the top
+  // of velor.tcl (during start-up) or 100 ms after the interface started.
+  void WriteCrashingLibrary(const std::string& script, bool duringStartup) {
+    std::string load = "load {" CRASH_TEST_EXTENSION "} Crashtest\n";
+    WriteLibrary(library.path(),
+                 duringStartup ? load + script + "\n"
+                               : load + "proc _ZEL_StartGui {} {after 100 {" + script + "}}\n");
+  }
+};
+
+// The first note of the type in the core file's note segments; empty when
+// the file is no 64-bit core file or holds none.
+std::string CoreNote(const std::string& core, unsigned type) {
+  if (core.size() < sizeof(Elf64_Ehdr)) return "";
+  Elf64_Ehdr header;
+  std::memcpy(&header, core.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_type != ET_CORE) return "";
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    size_t at = header.e_phoff + i * sizeof segment;
+    if (at + sizeof segment > core.size()) return "";
+    std::memcpy(&segment, core.data() + at, sizeof segment);
+    if (segment.p_type != PT_NOTE) continue;
+    size_t note = segment.p_offset, end = segment.p_offset + segment.p_filesz;
+    while (note + sizeof(Elf64_Nhdr) <= end && end <= core.size()) {
+      Elf64_Nhdr head;
+      std::memcpy(&head, core.data() + note, sizeof head);
+      size_t desc = note + sizeof head + ((head.n_namesz + 3) & ~3u);
+      if (head.n_type == type) return core.substr(desc, head.n_descsz);
+      note = desc + ((head.n_descsz + 3) & ~3u);
+    }
+  }
+  return "";
+}
+
+// The files in the directory whose names begin with "core".
+std::vector<std::string> CoreFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, "core", 4) == 0) names.push_back(entry->d_name);
+  }
+  closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+// Each way an extension crashes glimor ends its process by the signal (no
+// exit status, as without glimor), after exactly one line on standard
+// error that names the signal and, for a faulting instruction, the module
+// that holds it.
+TEST_F(CrashBox, EndsBySignalWithOneLine) {
+  struct Case {
+    const char* script;
+    bool duringStartup;
+    int signal;
+    const char* line;
+  };
+  const Case cases[] = {
+    {"crash_test null", false, SIGSEGV,
+     "glimor: Segmentation fault in libcrash_test_extension.so\n"},
+    {"crash_test null", true, SIGSEGV,
+     "glimor: Segmentation fault in libcrash_test_extension.so\n"},
+    {"crash_test abort", false, SIGABRT, "glimor: Aborted\n"},
+    {"crash_test bus", false, SIGBUS, "glimor: Bus error in libcrash_test_extension.so\n"},
+#if !defined(__aarch64__)  // its integer division does not trap
+    {"crash_test divide", false, SIGFPE,
+     "glimor: Floating point exception in libcrash_test_extension.so\n"},
+#endif
+    {"crash_test thread", false, SIGSEGV,
+     "glimor: Segmentation fault in libcrash_test_extension.so\n"},
+    {"crash_test panic", false, SIGSEGV, "glimor: Segmentation fault in libtcl8.6.so\n"},
+  };
+  for (const Case& c : cases) {
+    WriteCrashingLibrary(c.script, c.duringStartup);
+    CrashOutcome run = RunCrash(launch, 0);
+    EXPECT_FALSE(run.exited) << c.script;
+    EXPECT_FALSE(run.timedOut) << c.script;
+    EXPECT_EQ(run.status, c.signal) << c.script;
+    EXPECT_EQ(run.err, c.line) << c.script;
+  }
+}
+
+// With core dumps on (a limit without bound, the machine's pattern naming
+// a file in the working directory), the core file is the crashed process's:
+// its pid, the signal it ended by and its program name.
+TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
+  if (Emulated()) GTEST_SKIP() << "the emulator writes core files of its own";
+  std::string pattern = ReadFile("/proc/sys/kernel/core_pattern");
+  pattern = pattern.substr(0, pattern.find('\n'));
+  if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos) {
+    GTEST_SKIP() << "/proc/sys/kernel/core_pattern is '" << pattern
+                 << "': core files do not go to the process's working directory";
+  }
+  rlimit previous;
+  getrlimit(RLIMIT_CORE, &previous);
+  if (previous.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "the hard core file limit is bounded";
+  rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &unlimited), 0);
+  TempDir work;
+  launch.cwd = work.path();
+  WriteCrashingLibrary("crash_test null", false);
+  CrashOutcome run = RunCrash(launch, 0);
+  setrlimit(RLIMIT_CORE, &previous);
+
+  EXPECT_EQ(run.status, SIGSEGV);
+  EXPECT_TRUE(run.coreDumped);
+  std::vector<std::string> cores = CoreFiles(work.path());
+  ASSERT_EQ(cores.size(), 1u);
+  std::string core = ReadFile(work / cores[0]);
+  std::string status = CoreNote(core, NT_PRSTATUS);
+  std::string info = CoreNote(core, NT_PRPSINFO);
+  ASSERT_EQ(status.size(), sizeof(elf_prstatus));
+  ASSERT_EQ(info.size(), sizeof(elf_prpsinfo));
+  elf_prstatus crashed;
+  std::memcpy(&crashed, status.data(), sizeof crashed);
+  elf_prpsinfo program;
+  std::memcpy(&program, info.data(), sizeof program);
+  EXPECT_EQ(crashed.pr_pid, run.pid);
+  EXPECT_EQ(crashed.pr_cursig, SIGSEGV);
+  EXPECT_STREQ(program.pr_fname, "glimor");
+}
+
+// The variable leaves the crash to the system: no line, no box, and the
+// process ends by the signal.
+TEST_F(CrashBox, VariableTurnsItOff) {
+  launch.env["GLIMOR_NO_CRASH_BOX"] = "1";
+  WriteCrashingLibrary("crash_test null", false);
+  CrashOutcome run = RunCrash(launch, 2);
+  EXPECT_EQ(run.status, SIGSEGV);
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(run.boxShown);
+  EXPECT_TRUE(run.leftBehind.empty());
+}
