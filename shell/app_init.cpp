@@ -1,10 +1,20 @@
 // Start-up inside the toolkit's main routine: Tcl, Tk, framework, interface.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <tk.h>
 
 #include "misc/internal/tcl_init_error.h"
-#include "shell/shell.h"
+#include "shell/application_silence.h"
+#include "shell/bootstrap_scripts.h"
+#include "shell/box_image.h"
+#include "shell/display_wait.h"
+#include "shell/extension_guard.h"
+#include "shell/panic_route.h"
+#include "shell/startup.h"
 
 using velor::misc::internal::kTclInitErrorFormat;
 
@@ -22,35 +32,53 @@ const char kInterfaceError[] = "Unable to create user interface:\n\n%s";
 
 char startCommand[1024];
 
+// Tk_Init with a bound on the wait for the display's answer; a server that
+// never answers ends start-up with the text Tk gives for one it cannot reach.
+int InitTk(Tcl_Interp* interp) {
+  const char* display = std::getenv("DISPLAY");
+  std::string reason =
+      std::string("couldn't connect to display \"") + (display ? display : "") + "\"";
+  std::vector<char> message(sizeof kTkInitError + reason.size());
+  std::snprintf(message.data(), message.size(), kTkInitError, reason.c_str());
+  BoundDisplayWait(message.data());
+  int status = Tk_Init(interp);
+  EndDisplayWait();
+  return status;
+}
+
 }  // namespace
 
 // Installs PanicHandler, then initialises Tcl, the Tk 4.2 patch, Tk, the
 // static Tk package (with Tk's safe initialisation, so that safe child
 // interpreters get Tk as under wish) and the framework, and evaluates
-// _ZEL_StartGui from the start command buffer. Each failure panics with the interpreter's result
-// text as the one argument of a fixed format. Tcl_Init, Tk_Init and
-// FrameworkInit fail only on TCL_ERROR; the other two on any status but OK.
+// _ZEL_StartGui from the start command buffer. Each failure calls
+// PanicHandler itself (an extension may have replaced the panic procedure)
+// with the interpreter's result text as the one argument of a fixed format.
+// Tcl_Init, Tk_Init and FrameworkInit fail only on TCL_ERROR; the other two
+// on any status but OK.
 int AppInit(Tcl_Interp* interp) {
   NoteApplicationInterp(interp);
   Tcl_SetPanicProc(PanicHandler);
   if (Tcl_Init(interp) == TCL_ERROR) {
-    Tcl_Panic(kTclInitErrorFormat, Tcl_GetStringResult(interp));
+    PanicHandler(kTclInitErrorFormat, Tcl_GetStringResult(interp));
   }
   GuardExtensionLoading(interp);
   if (Tcl_Eval(interp, Tk42CompatScript) != TCL_OK) {
-    Tcl_Panic(kCompatError, Tcl_GetStringResult(interp));
+    PanicHandler(kCompatError, Tcl_GetStringResult(interp));
   }
-  if (Tk_Init(interp) == TCL_ERROR) {
-    Tcl_Panic(kTkInitError, Tcl_GetStringResult(interp));
+  if (InitTk(interp) == TCL_ERROR) {
+    PanicHandler(kTkInitError, Tcl_GetStringResult(interp));
   }
   NoteTkCommands(interp);
+  Display* display = Tk_Display(Tk_MainWindow(interp));
+  NoteBoxDisplay(DisplayString(display), ConnectionNumber(display));
   Tcl_StaticPackage(interp, "Tk", Tk_Init, Tk_SafeInit);
   if (FrameworkInit(interp) == TCL_ERROR) {
-    Tcl_Panic(kFrameworkError, Tcl_GetStringResult(interp));
+    PanicHandler(kFrameworkError, Tcl_GetStringResult(interp));
   }
   std::strncpy(startCommand, "_ZEL_StartGui", sizeof startCommand);
   if (Tcl_GlobalEval(interp, startCommand) != TCL_OK) {
-    Tcl_Panic(kInterfaceError, Tcl_GetStringResult(interp));
+    PanicHandler(kInterfaceError, Tcl_GetStringResult(interp));
   }
   NoteStartupComplete();
   return TCL_OK;

@@ -1,12 +1,13 @@
 // Stopping the application's scripts once a panic has begun: only the error
 // box may run from then on.
-#include <initializer_list>
+#include "shell/application_silence.h"
+
+#include <cstddef>
 
 #include <tcl.h>
 #include <tk.h>
 
 #include "misc/internal/evaluation.h"
-#include "shell/shell.h"
 
 using velor::misc::internal::WithWordsHeld;
 
@@ -39,18 +40,17 @@ Builtin Lookup(Tcl_Interp* interp, const char* name) {
   return builtin;
 }
 
-// Calls the built-in with the words (texts, then the object extra when
-// given); returns its status, TCL_ERROR when the built-in was never found.
-// The result stays in the interpreter.
-int Call(const Builtin& builtin, Tcl_Interp* interp, std::initializer_list<const char*> texts,
+// Calls the built-in with the words: the texts, then the object extra when
+// given. Returns its status, TCL_ERROR when the built-in was never found;
+// the result stays in the interpreter.
+template <size_t N>
+int Call(const Builtin& builtin, Tcl_Interp* interp, const char* const (&texts)[N],
          Tcl_Obj* extra = nullptr) {
   if (builtin.proc == nullptr) return TCL_ERROR;
-  Tcl_Obj* words[4] = {};
+  Tcl_Obj* words[N + 1] = {};
   int n = 0;
-  for (const char* text : texts) {
-    if (n < 4) words[n++] = Tcl_NewStringObj(text, -1);
-  }
-  if (extra != nullptr && n < 4) words[n++] = extra;
+  for (const char* text : texts) words[n++] = Tcl_NewStringObj(text, -1);
+  if (extra != nullptr) words[n++] = extra;
   return WithWordsHeld(n, words, [&] { return builtin.proc(builtin.data, interp, n, words); });
 }
 
@@ -72,7 +72,8 @@ void ForEachResultElement(Tcl_Interp* interp, Each each) {
 // Calls Tk's built-in in the interpreter with its main window as the data;
 // TCL_ERROR when the interpreter has no main window (Tk was never loaded in
 // it, or the library destroyed ".").
-int CallTk(const Builtin& builtin, Tcl_Interp* interp, std::initializer_list<const char*> texts) {
+template <size_t N>
+int CallTk(const Builtin& builtin, Tcl_Interp* interp, const char* const (&texts)[N]) {
   Tk_Window mainWindow = Tk_MainWindow(interp);
   if (mainWindow == nullptr) {
     Tcl_ResetResult(interp);
@@ -101,7 +102,8 @@ void WithdrawToplevels(Tcl_Interp* interp, const char* path) {
 // holds: the box shares the display with it and would get no input.
 void ReleaseGrabs(Tcl_Interp* interp) {
   if (CallTk(application.grab, interp, {"grab", "current"}) != TCL_OK) return;
-  Tk_Window mainWindow = Tk_MainWindow(interp);  // there: the call above needed it
+  // CallTk succeeded, so the interpreter has a main window to resolve names in.
+  Tk_Window mainWindow = Tk_MainWindow(interp);
   ForEachResultElement(interp, [&](Tcl_Obj* name) {
     if (Tk_Window window = Tk_NameToWindow(interp, Tcl_GetString(name), mainWindow)) {
       Tk_Ungrab(window);
@@ -110,12 +112,7 @@ void ReleaseGrabs(Tcl_Interp* interp) {
   Tcl_ResetResult(interp);
 }
 
-// Refuses every further evaluation in the interpreter and its children,
-// releases their grabs, withdraws their toplevels (while start-up is
-// unfinished), then cancels their timers and idle callbacks and drops their
-// channel handlers. The refusal comes first, so that whatever dropping a
-// handler touches (the watch method of a channel made in Tcl) cannot run
-// either.
+// Silences the interpreter, then its children.
 void Silence(Tcl_Interp* interp) {
   Tcl_LimitSetCommands(interp, 0);
   Tcl_LimitTypeSet(interp, TCL_LIMIT_COMMANDS);
@@ -162,10 +159,8 @@ void NoteTkCommands(Tcl_Interp* interp) {
 
 void NoteStartupComplete() { application.startupComplete = true; }
 
-// A failed start must show the error box alone, so every toplevel of the
-// application (which the box's event loop would otherwise map) is
-// withdrawn. Tcl's standard error channel is removed, so nothing the
-// interpreters are refused can be reported after the panic's own text.
+// Tcl's standard error channel goes first, so nothing the interpreters are
+// refused can be reported after the panic's own text.
 void SilenceApplication() {
   Tcl_SetStdChannel(nullptr, TCL_STDERR);
   Tcl_Interp* interp = application.interp;

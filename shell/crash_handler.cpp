@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+
+#include "shell/box_image.h"
+#include "shell/error_stream.h"
 
 namespace {
 
@@ -23,10 +27,6 @@ alignas(16) char alternateStack[64 * 1024];
 // the first is handled ends the process at once; a fault inside the handler
 // itself does too, since the crash signals are blocked while it runs.
 std::atomic<bool> crashing{false};
-
-// A duplicate of the standard error glimor was started with, kept so that
-// the line reaches it whatever a library did to descriptor 2.
-int errorStream = STDERR_FILENO;
 
 // Text put together in a fixed buffer: a signal handler may not allocate.
 class FixedText {
@@ -43,15 +43,6 @@ class FixedText {
   char data_[1024] = {};
   size_t length_ = 0;
 };
-
-void WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, data, length);
-    if (written <= 0) return;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-}
 
 // The instruction that faulted, or 0 where this architecture's context is
 // not known here.
@@ -130,9 +121,22 @@ bool ModuleAt(uintptr_t address, char* name, size_t size) {
   return found;
 }
 
-// Starts the process that shows the box with the text. The child inherits
-// the crashed state; nothing of it runs but the exec.
-void StartBox(const char*) {}
+// Starts the box image showing the text in a child process, which shares
+// nothing with whoever started glimor: standard input, output and error
+// (the saved stream too) are /dev/null in it, so that a reader of glimor's
+// output sees its end at once. The child runs nothing of the crashed state
+// but the exec (a fork without the fork handlers that a library may have
+// registered); the crash signals stay blocked in it until then, so that a
+// fault there ends it at once.
+void StartBox(const char* text) {
+  if (_Fork() != 0) return;
+  int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (none >= 0) {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, ErrorStreamFd()}) dup2(none, fd);
+  }
+  ExecBoxImage(kBoxTitle, text);
+  _exit(1);
+}
 
 // Restores the signal's default action and sends the signal again. It is
 // blocked while the handler runs, so it arrives as soon as the handler
@@ -163,7 +167,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
     line << " in " << module;
   }
   line << "\n";
-  WriteAll(errorStream, line.c_str(), line.size());
+  WriteErrorBytes(line.c_str(), line.size());
 
   FixedText text;
   text << "Glimor stopped unexpectedly: " << description
@@ -180,9 +184,6 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 void InstallCrashHandler() {
   const char* off = std::getenv(kNoCrashBoxVariable);
   if (off != nullptr && *off != '\0') return;
-  int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved >= 0) errorStream = saved;
-
   stack_t stack = {};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;

@@ -9,8 +9,8 @@ inline constexpr char kNoCrashBoxVariable[] = "GLIMOR_NO_CRASH_BOX";
 // Catches SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT on every thread, with
 // an alternate signal stack for the calling thread (so that its stack
 // overflowing is caught too), unless kNoCrashBoxVariable is set. On a crash
-// the handler writes "glimor: <signal description>" to standard error,
-// starts a child process that shows the crash box, and lets the signal end
-// the process with its default action. Called once, on the main thread,
-// before anything else of glimor runs.
+// the handler writes "glimor: <signal description>" to the saved error
+// stream, starts a child process that shows the crash box, and lets the
+// signal end the process with its default action. Call once, on the main
+// thread, after PrepareBoxImage and before any script runs.
 void InstallCrashHandler();

@@ -1,6 +1,8 @@
 // The guarded load command: extensions built with another version of the
 // support library, or with a private copy of it, are refused before any of
 // their code runs.
+#include "shell/extension_guard.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "misc/version.h"
 #include "shell/extension_file.h"
-#include "shell/shell.h"
 
 namespace {
 

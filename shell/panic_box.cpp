@@ -3,14 +3,19 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <initializer_list>
+#include <string>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <tcl.h>
 #include <tk.h>
 
 #include "misc/internal/evaluation.h"
 #include "shell/bootstrap_scripts.h"
+#include "shell/display_wait.h"
+#include "shell/error_stream.h"
+#include "shell/pointer_monitor.h"
 #include "shell/send_registry.h"
 
 using velor::misc::internal::EvalHeapCopy;
@@ -45,6 +50,25 @@ Tk_RestrictAction OnlyBoxEvents(ClientData, XEvent* event) {
 // runs the exit handlers).
 int OnDisplayLost(Display*) { ExitImmediately(1); }
 
+void ReportFailure(Tcl_Interp* interp) {
+  std::string text = std::string("The error box failed: ") + Tcl_GetStringResult(interp);
+  WriteErrorText(text.c_str());
+}
+
+Tcl_Obj* NumberList(std::initializer_list<int> numbers) {
+  Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+  for (int number : numbers) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(number));
+  return list;
+}
+
+// The key of the key symbol in the display's keyboard map, or the key that
+// holds it on a US layout (the evdev and xfree86 key codes agree on A and C)
+// when no group of the map has it, as in a Cyrillic-only layout.
+int KeyOf(Display* display, KeySym symbol, int usual) {
+  int code = XKeysymToKeycode(display, symbol);
+  return code != 0 ? code : usual;
+}
+
 }  // namespace
 
 // Opens the box in an interpreter of its own, leaving every other interpreter
@@ -52,24 +76,40 @@ int OnDisplayLost(Display*) { ExitImmediately(1); }
 // library; argv0 makes the box's X class "Velor", like the main window's.
 // The process's names are taken out of the display's send registry, so
 // that senders fail at once instead of waiting for an answer that never
-// comes. The interpreter is left alive: the process ends right after.
+// comes. The box script gets the monitor's area and the key codes of A and
+// C besides the title and the text. The interpreter is left alive: the
+// process ends right after.
 void ShowPanicBox(const char* title, const char* text) {
   XSetIOErrorHandler(OnDisplayLost);
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
-  if (EvalHeapCopy(boxInterp, "proc tkInit {} {}") != TCL_OK || Tk_Init(boxInterp) != TCL_OK) {
+  if (EvalHeapCopy(boxInterp, "proc tkInit {} {}") != TCL_OK) {
+    ReportFailure(boxInterp);
     return;
   }
-  WithdrawSendNames(Tk_MainWindow(boxInterp));
-  if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) return;
+  BoundDisplayWait("");
+  int status = Tk_Init(boxInterp);
+  EndDisplayWait();
+  if (status != TCL_OK) return;
+  Tk_Window mainWindow = Tk_MainWindow(boxInterp);
+  WithdrawSendNames(mainWindow);
+  if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) {
+    ReportFailure(boxInterp);
+    return;
+  }
 
   ClientData previous = nullptr;
   Tk_RestrictEvents(OnlyBoxEvents, nullptr, &previous);
-  Tcl_Obj* words[] = {Tcl_NewStringObj("ZEL_PanicBox", -1), Tcl_NewStringObj(title, -1),
-                      Tcl_NewStringObj(text, -1)};
-  if (EvalWords(boxInterp, 3, words, TCL_EVAL_GLOBAL) != TCL_OK) {
-    std::fprintf(stderr, "The error box failed: %s\n", Tcl_GetStringResult(boxInterp));
-  }
+  Display* display = Tk_Display(mainWindow);
+  MonitorArea area = PointerMonitor(display, Tk_ScreenNumber(mainWindow));
+  Tcl_Obj* words[] = {
+      Tcl_NewStringObj("ZEL_PanicBox", -1),
+      Tcl_NewStringObj(title, -1),
+      Tcl_NewStringObj(text, -1),
+      NumberList({area.x, area.y, area.width, area.height}),
+      NumberList({KeyOf(display, XK_a, 38), KeyOf(display, XK_c, 54)}),
+  };
+  if (EvalWords(boxInterp, 5, words, TCL_EVAL_GLOBAL) != TCL_OK) ReportFailure(boxInterp);
 }
 
 void ExitImmediately(int status) { _exit(status); }

@@ -1,10 +1,13 @@
-// The Linux side of the panic route: warning sound, modal box, immediate exit.
+// The error box itself, and the immediate exit of the panic route.
 #pragma once
 
 // Sounds the X bell and shows a modal box with the title, the text and one OK
-// button, and returns once the user has dismissed it; returns at once,
-// showing nothing, when no X display can be opened (and as soon as the box
-// fails, after writing why to standard error).
+// button on the display that DISPLAY names, centred on the monitor that
+// holds the pointer, and returns once the user has dismissed it (after
+// handing a copied text to the clipboard manager, when one runs). Returns at
+// once, showing nothing, when Tk cannot open the display (the wait for an
+// answer is bounded); when the box itself fails, it first writes "The error
+// box failed: " and the reason to the saved error stream. Main thread.
 void ShowPanicBox(const char* title, const char* text);
 
 // Ends the process at once with the status, running no exit handlers.

@@ -33,23 +33,40 @@ std::vector<Entry> ParseRegistry(const char* data, unsigned long length) {
   return entries;
 }
 
+// Reads the whole property: a first request for a part, then, when the
+// server says bytes remain, one for exactly the rest.
+bool ReadRegistry(Display* display, Window root, Atom registry, std::string* text) {
+  long length = 1L << 16;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(display, root, registry, 0, length, False, XA_STRING, &type,
+                                    &format, &items, &after, &data);
+    bool whole = status == Success && type == XA_STRING && format == 8 && after == 0;
+    if (whole) text->assign(reinterpret_cast<const char*>(data), items);
+    if (data != nullptr) XFree(data);
+    if (whole || status != Success || type != XA_STRING || format != 8) return whole;
+    length = static_cast<long>((items + after + 3) / 4);
+  }
+  return false;
+}
+
 }  // namespace
 
-// The server is grabbed while the property is read and rewritten, as Tk
-// itself does, so that no other client's registration is lost.
+// Tk keeps the registry on the root window of the display's first screen,
+// whichever screen the application is on. The server is grabbed while the
+// property is read and rewritten, as Tk itself does, so that no other
+// client's registration is lost.
 void WithdrawSendNames(Tk_Window mainWindow) {
   Display* display = Tk_Display(mainWindow);
-  Window root = RootWindow(display, Tk_ScreenNumber(mainWindow));
+  Window root = RootWindow(display, 0);
   Atom registry = XInternAtom(display, "InterpRegistry", False);
   XGrabServer(display);
-  Atom type = None;
-  int format = 0;
-  unsigned long length = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, registry, 0, 1L << 20, False, XA_STRING, &type, &format,
-                         &length, &after, &data) == Success &&
-      type == XA_STRING && format == 8) {
-    std::vector<Entry> entries = ParseRegistry(reinterpret_cast<const char*>(data), length);
+  std::string text;
+  if (ReadRegistry(display, root, registry, &text)) {
+    std::vector<Entry> entries = ParseRegistry(text.data(), text.size());
     std::string ours;
     for (const Entry& entry : entries) {
       if (entry.name == Tk_Name(mainWindow)) ours = entry.window;
@@ -64,7 +81,6 @@ void WithdrawSendNames(Tk_Window mainWindow) {
                       static_cast<int>(kept.size()));
     }
   }
-  if (data != nullptr) XFree(data);
   XUngrabServer(display);
   XFlush(display);
 }

@@ -4,8 +4,9 @@
 #include <tk.h>
 
 // Removes from the X display's registry of Tk application names (the one
-// `send` and `winfo interps` read) every name that this process registered
-// on the main window's display: the main window's own and those of all
+// `send` and `winfo interps` read, on the root window of the display's
+// first screen) every name that this process registered on the main
+// window's display: the main window's own and those of all
 // other interpreters of the process, which share its communication window.
 // A sender then fails at once with "no application named ...". Does nothing
 // when the main window's name is not registered.

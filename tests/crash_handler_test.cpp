@@ -138,40 +138,62 @@ std::vector<std::string> CoreFiles(const std::string& directory) {
 
 }  // namespace
 
-// Each way an extension crashes glimor ends its process by the signal (no
-// exit status, as without glimor), after exactly one line on standard
-// error that names the signal and, for a faulting instruction, the module
-// that holds it.
-TEST_F(CrashBox, EndsBySignalWithOneLine) {
+// The crash box's text for the signal's description.
+std::string CrashText(const std::string& description) {
+  return "Glimor stopped unexpectedly: " + description +
+         ".\n\nThe framework's log and, where the system keeps one, a core dump have the details.";
+}
+
+// Each way an extension crashes glimor, after start-up or during it, ends
+// its process by the signal (no exit status, as without glimor) after
+// exactly one line on standard error, naming the signal and, for a faulting
+// instruction, the module that holds it. The crash box shows the signal
+// too, and its process ends with status 1 once Return dismisses it.
+TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
   struct Case {
     const char* script;
     bool duringStartup;
     int signal;
-    const char* line;
+    const char* description;
+    const char* module;  // in the line; empty for none
   };
   const Case cases[] = {
-    {"crash_test null", false, SIGSEGV,
-     "glimor: Segmentation fault in libcrash_test_extension.so\n"},
-    {"crash_test null", true, SIGSEGV,
-     "glimor: Segmentation fault in libcrash_test_extension.so\n"},
-    {"crash_test abort", false, SIGABRT, "glimor: Aborted\n"},
-    {"crash_test bus", false, SIGBUS, "glimor: Bus error in libcrash_test_extension.so\n"},
+    {"crash_test null", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
+    {"crash_test null", true, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
+    {"crash_test abort", false, SIGABRT, "Aborted", ""},
+    {"crash_test bus", false, SIGBUS, "Bus error", "libcrash_test_extension.so"},
 #if !defined(__aarch64__)  // its integer division does not trap
-    {"crash_test divide", false, SIGFPE,
-     "glimor: Floating point exception in libcrash_test_extension.so\n"},
+    {"crash_test divide", false, SIGFPE, "Floating point exception", "libcrash_test_extension.so"},
 #endif
-    {"crash_test thread", false, SIGSEGV,
-     "glimor: Segmentation fault in libcrash_test_extension.so\n"},
-    {"crash_test panic", false, SIGSEGV, "glimor: Segmentation fault in libtcl8.6.so\n"},
+    {"crash_test thread", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
+    {"crash_test panic", false, SIGSEGV, "Segmentation fault", "libtcl8.6.so"},
   };
   for (const Case& c : cases) {
     WriteCrashingLibrary(c.script, c.duringStartup);
-    CrashOutcome run = RunCrash(launch, 0);
+    CrashOutcome run = RunCrash(launch);
+    std::string line = std::string("glimor: ") + c.description;
+    if (*c.module != '\0') line += std::string(" in ") + c.module;
     EXPECT_FALSE(run.exited) << c.script;
     EXPECT_FALSE(run.timedOut) << c.script;
     EXPECT_EQ(run.status, c.signal) << c.script;
-    EXPECT_EQ(run.err, c.line) << c.script;
+    EXPECT_EQ(run.err, line + "\n") << c.script;
+    EXPECT_TRUE(run.boxShown) << c.script;
+    EXPECT_EQ(run.boxText, CrashText(c.description)) << c.script;
+    ASSERT_EQ(run.leftBehind.size(), 1u) << c.script;
+    EXPECT_TRUE(WIFEXITED(run.leftBehind[0]) && WEXITSTATUS(run.leftBehind[0]) == 1) << c.script;
   }
+}
+
+// A crash inside the box's own drawing ends the box's process by the signal:
+// no second box, no loop.
+TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
+  launch.env["LD_PRELOAD"] = BOX_DRAWING_CRASH;
+  WriteCrashingLibrary("crash_test null", false);
+  CrashOutcome run = RunCrash(launch, 3);
+  EXPECT_EQ(run.status, SIGSEGV);
+  ASSERT_EQ(run.leftBehind.size(), 1u);
+  EXPECT_TRUE(WIFSIGNALED(run.leftBehind[0]));
+  EXPECT_EQ(WTERMSIG(run.leftBehind[0]), SIGSEGV);
 }
 
 // With core dumps on (a limit without bound, the machine's pattern naming
@@ -193,7 +215,7 @@ TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
   TempDir work;
   launch.cwd = work.path();
   WriteCrashingLibrary("crash_test null", false);
-  CrashOutcome run = RunCrash(launch, 0);
+  CrashOutcome run = RunCrash(launch);
   setrlimit(RLIMIT_CORE, &previous);
 
   EXPECT_EQ(run.status, SIGSEGV);

@@ -1,11 +1,15 @@
 // The error box of a failed start, end to end under the test X server: the
 // only thing that runs while it shows, its size and its copyable text.
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include <gtest/gtest.h>
+#include <tcl.h>
 
+#include "shell/panic_box.h"
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
 #include "tests/support/temp_dir.h"
@@ -19,14 +23,34 @@ int Geometry(const std::string& window, const std::string& key) {
   return WindowGeometry(TestDisplay(), window, key);
 }
 
+// Shows the box with the text from a child process and returns its width on
+// the test display, once the box is dismissed; -1 when none showed.
+int BoxWidth(const std::string& text) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDERR_FILENO);
+    setenv("DISPLAY", TestDisplay().c_str(), 1);
+    alarm(20);
+    Tcl_FindExecutable(nullptr);
+    ShowPanicBox("Message from Glimor", text.c_str());
+    ExitImmediately(0);
+  }
+  std::string box = WaitForWindow(TestDisplay(), "Message from Glimor", 10);
+  int width = box.empty() ? -1 : WindowGeometry(TestDisplay(), box, "WIDTH");
+  PressKey(TestDisplay(), "Return", box);
+  waitpid(pid, nullptr, 0);
+  return width;
+}
+
 }  // namespace
 
 // A library that leaves timers, an idle callback, a channel handler, a
 // child interpreter's timer and a second window with bindings behind, then
-// fails. While the box shows, a send request arrives and the other window,
-// withdrawn, is asked to close: none of it may run, and the process ends
-// with status 1 only when the box is dismissed, with the reason alone on
-// standard error.
+// fails. The box shows in a fresh image of glimor: none of the library's
+// windows is left on the display, a send request arriving meanwhile runs
+// nothing, and the process ends with status 1 only when the box is
+// dismissed, with the reason alone on standard error.
 TEST_F(ErrorBox, IsTheOnlyThingThatRunsUntilDismissed) {
   WriteLibrary(library.path(), R"tcl(
 proc _ZEL_StartGui {} {
@@ -39,6 +63,7 @@ proc _ZEL_StartGui {} {
     button .other.quit -text Quit -command {exit 0}
     pack .other.quit -ipadx 40 -ipady 20
     bind .other <Key> {exit 0}
+    update
     after 300 {exit 0}
     after idle {exit 0}
     set ::pipe [open "|sh -c {sleep 0.3; echo ready}" r]
@@ -48,15 +73,11 @@ proc _ZEL_StartGui {} {
     error "failed on purpose"
 }
 )tcl");
-  bool mainWindowShown = true;
-  bool otherWindowShown = true;
-  std::string other;
+  std::string other = "?", mainWindow = "?";
   launch.whileShown = [&](pid_t, const std::string&) {
     other = FindWindow(TestDisplay(), "Other");
-    otherWindowShown = !WaitForWindow(TestDisplay(), "Other", 0).empty();
-    mainWindowShown = !WaitForWindow(TestDisplay(), "Glimor", 0).empty();
+    mainWindow = FindWindow(TestDisplay(), "Glimor");
     SendAsync(TestDisplay(), "velor", "exit 0");
-    CloseWindow(TestDisplay(), other);
     Sleep(1.5);
   };
 
@@ -67,9 +88,8 @@ proc _ZEL_StartGui {} {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nfailed on purpose\n");
-  EXPECT_FALSE(mainWindowShown) << "the unfinished main window is withdrawn";
-  EXPECT_FALSE(otherWindowShown) << "every toplevel of the library is withdrawn";
-  EXPECT_FALSE(other.empty()) << "the test could not reach the other window";
+  EXPECT_EQ(mainWindow, "") << "the unfinished main window is gone";
+  EXPECT_EQ(other, "") << "every toplevel of the library is gone";
 }
 
 // A 300-line message: the box fits the screen, its OK button can be
@@ -267,4 +287,22 @@ TEST(ErrorBoxScaling, IconFollowsTheScreenResolution) {
   ASSERT_GT(red[0], 100) << "no error sign at 96 dpi";
   EXPECT_GT(red[1], 3 * red[0]) << "96 dpi: " << red[0] << " red pixels, 192 dpi: " << red[1];
   EXPECT_LT(red[1], 5 * red[0]) << "96 dpi: " << red[0] << " red pixels, 192 dpi: " << red[1];
+}
+
+// The box is as wide as the text's longest line, but never narrower than 30
+// characters nor wider than 80: a 1-character text gets 30 columns, lines of
+// 50 and 65 get 50 and 65, a 200-character line 80. The widths differ by
+// the columns times the width of a character, so their differences stand
+// in the ratios of the column counts.
+TEST(ErrorBoxWidth, IsTheLongestLineFrom30To80Characters) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  int one = BoxWidth("x");
+  int fifty = BoxWidth("short line\n" + std::string(50, 'm') + "\nshort line");
+  int sixtyFive = BoxWidth(std::string(65, 'm'));
+  int twoHundred = BoxWidth(std::string(200, 'm'));
+  ASSERT_GT(one, 0);
+  ASSERT_GT(fifty, one);
+  double column = (fifty - one) / 20.0;
+  EXPECT_NEAR((sixtyFive - fifty) / column, 15, 0.5) << one << " " << fifty << " " << sixtyFive;
+  EXPECT_NEAR((twoHundred - fifty) / column, 30, 0.5) << one << " " << fifty << " " << twoHundred;
 }

@@ -1,6 +1,8 @@
 // The guarded load command of glimor: what it reads from a module's file,
 // which library versions it accepts, and what it refuses, in process with
 // a real Tcl interpreter.
+#include "shell/extension_guard.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,7 +12,6 @@
 
 #include "misc/misc.h"
 #include "shell/extension_file.h"
-#include "shell/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_interp.h"
 

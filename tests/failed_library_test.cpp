@@ -23,8 +23,7 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// Tcl text that loads the test extension (box_test_thread_panic,
-// box_test_exit_mark).
+// Tcl text that loads the test extension (its commands box_test_*).
 std::string LoadExtension() { return "load {" BOX_TEST_EXTENSION "} Boxtest\n"; }
 
 }  // namespace
@@ -182,24 +181,26 @@ TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
   }
 }
 
-// A close request to a window of the library that has no close handler of
-// its own (Tk's default would destroy it) leaves the window as it is.
-TEST_F(FailedLibrary, CloseRequestToAnotherWindow) {
-  WriteLibrary(library.path(),
-               "proc _ZEL_StartGui {} {\n"
-               "    toplevel .plain\n    wm title .plain Plain\n    update\n"
-               "    error {closing}\n}\n");
-  std::string before, after;
+// A panic after a completed start-up (raised by an extension's command from
+// the event loop): the application's windows go with the failed image, and
+// only the box is left on the display.
+TEST_F(FailedLibrary, WindowsGoWhenAPanicFollowsTheStart) {
+  WriteLibrary(library.path(), LoadExtension() +
+                                   "proc _ZEL_StartGui {} {\n"
+                                   "    wm title . Glimor\n    toplevel .plain\n"
+                                   "    wm title .plain Plain\n    update\n"
+                                   "    after 500 {box_test_panic {late failure}}\n}\n");
+  std::string mainWindow = "?", plain = "?";
   launch.whileShown = [&](pid_t, const std::string&) {
-    before = FindWindow(TestDisplay(), "Plain");
-    CloseWindow(TestDisplay(), before);
-    Sleep(1);
-    after = FindWindow(TestDisplay(), "Plain");
+    mainWindow = FindWindow(TestDisplay(), "Glimor");
+    plain = FindWindow(TestDisplay(), "Plain");
   };
   GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
   EXPECT_EQ(run.status, 1);
-  EXPECT_FALSE(before.empty()) << "the test could not find the window";
-  EXPECT_EQ(after, before) << "the window was destroyed";
+  EXPECT_EQ(run.err, "late failure\n");
+  EXPECT_EQ(mainWindow, "") << "the main window stayed";
+  EXPECT_EQ(plain, "") << "another window stayed";
 }
 
 // Scripts that Tk's own C code evaluates in the library's interpreter while

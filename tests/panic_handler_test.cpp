@@ -1,6 +1,6 @@
-// The panic procedure in process: a second panic while the error box shows,
-// and the box's width for texts of different line lengths.
-#include <fcntl.h>
+// The panic procedure in process, where no fresh image of glimor can be
+// started (nothing prepared it): the box shown in place, and a second panic
+// while it shows.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
-#include "shell/shell.h"
+#include "shell/panic_route.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
@@ -48,25 +48,6 @@ class BoxWatcher {
  private:
   pid_t pid_ = -1;
 };
-
-// Raises a panic with the text in a child process and returns the width of
-// its box on the test display, once the box is dismissed; -1 when none showed.
-int BoxWidth(const std::string& text) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
-    setenv("DISPLAY", TestDisplay().c_str(), 1);
-    alarm(20);
-    Tcl_FindExecutable(nullptr);
-    PanicHandler("%s", text.c_str());
-  }
-  std::string box = WaitForWindow(TestDisplay(), "Message from Glimor", 10);
-  int width = box.empty() ? -1 : WindowGeometry(TestDisplay(), box, "WIDTH");
-  PressKey(TestDisplay(), "Return", box);
-  waitpid(pid, nullptr, 0);
-  return width;
-}
 
 }  // namespace
 
@@ -104,22 +85,4 @@ TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
   EXPECT_TRUE(sawBox) << "the first box never showed";
   EXPECT_EQ(mostBoxes, 1);
   EXPECT_LT(seconds, 10) << "the second panic did not end the process";
-}
-
-// The box is as wide as the text's longest line, but never narrower than 30
-// characters nor wider than 80: a 1-character text gets 30 columns, lines of
-// 50 and 65 get 50 and 65, a 200-character line 80. The widths differ by
-// the columns times the width of a character, so their differences stand
-// in the ratios of the column counts.
-TEST(PanicHandler, BoxIsAsWideAsTheLongestLineFrom30To80Characters) {
-  SKIP_WITHOUT_XVFB(TestDisplay());
-  int one = BoxWidth("x");
-  int fifty = BoxWidth("short line\n" + std::string(50, 'm') + "\nshort line");
-  int sixtyFive = BoxWidth(std::string(65, 'm'));
-  int twoHundred = BoxWidth(std::string(200, 'm'));
-  ASSERT_GT(one, 0);
-  ASSERT_GT(fifty, one);
-  double column = (fifty - one) / 20.0;
-  EXPECT_NEAR((sixtyFive - fifty) / column, 15, 0.5) << one << " " << fifty << " " << sixtyFive;
-  EXPECT_NEAR((twoHundred - fifty) / column, 30, 0.5) << one << " " << fifty << " " << twoHundred;
 }

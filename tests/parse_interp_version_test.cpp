@@ -1,11 +1,12 @@
 // ParseInterpVersion: patch levels read from the interpreter, with the
 // marked-up text it leaves in junk.
+#include "shell/parse_interp_version.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
-#include "shell/shell.h"
 #include "tests/support/test_interp.h"
 
 TEST(ParseInterpVersion, WorkedExamples) {

@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   gfortran valgrind clang
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
+  libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils tcl-thread openbox
 )
 foreign=()
 if [ "${1:-}" = "--arm64" ]; then
@@ -20,6 +21,7 @@ if [ "${1:-}" = "--arm64" ]; then
     crossbuild-essential-arm64 qemu-user binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
     libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
+    libxrandr-dev:arm64 libxtst-dev:arm64 tcl-thread:arm64
   )
 fi
 

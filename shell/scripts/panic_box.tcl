@@ -1,25 +1,50 @@
 # The error box of the panic route. It is built from Tk's core widgets with
 # bindings of its own, because it must also work when Tcl's or Tk's script
 # library is missing or broken: the host skips loading tk.tcl for it. The box
-# never exceeds the screen: a long text scrolls inside it (wheel, keys, the
+# never exceeds the monitor: a long text scrolls inside it (wheel, keys, the
 # scroll bar) with the OK button always in view. The text can be selected
 # with the mouse or Ctrl+A, and copied with Ctrl+C or through the X
-# selection, so that users can paste it into a report.
-proc ZEL_PanicBox {title message} {
+# selection, so that users can paste it into a report; a clipboard manager
+# keeps the copy once the box is gone.
+# The box's look is its own: every colour, the spacing, the state of the
+# text and the paddings are set on the widgets, so that the user's X
+# resources (which Tk reads into the option database) cannot hide the text
+# or make the box larger than the screen; fonts from the resources are kept
+# within bounds. The area is the monitor's (x y width height), keys the key
+# codes of A and C, so that Ctrl+A and Ctrl+C work in any layout.
+# Tk's C code calls this when the pointer moves to another screen; tk.tcl,
+# which defines it, is not loaded for the box.
+namespace eval ::tk {}
+proc ::tk::ScreenChanged {screen} {}
+
+proc ZEL_PanicBox {title message area keys} {
+    global zel_panic_area zel_panic_keys
+    set zel_panic_area $area
+    set zel_panic_keys $keys
     # Laid out while withdrawn, so that the box appears once, at its size.
     wm withdraw .
     wm title . $title
     wm resizable . 0 0
     wm protocol . WM_DELETE_WINDOW {set ::zel_panic_done 1}
-    . configure -padx 14 -pady 12
-    ZEL_PanicIcon .icon
+    set face #d9d9d9
+    . configure -padx 14 -pady 12 -background $face -borderwidth 0 -highlightthickness 0
     text .text -wrap word -relief flat -borderwidth 0 -highlightthickness 0 \
-        -background [. cget -background] -cursor xterm -padx 2 -pady 2
+        -foreground #000000 -background $face -selectforeground #000000 \
+        -selectbackground #c3c3c3 -inactiveselectbackground #c3c3c3 -selectborderwidth 0 \
+        -spacing1 0 -spacing2 0 -spacing3 0 -padx 2 -pady 2 -insertwidth 0 \
+        -exportselection 1 -tabs {} -state normal -cursor xterm
+    ZEL_PanicBoundFont .text
     .text insert end $message
     .text configure -state disabled
-    scrollbar .scroll -orient vertical -command {.text yview}
-    button .ok -text OK -width 8 -default active \
-        -command {set ::zel_panic_done 1}
+    ZEL_PanicIcon .icon [font metrics [.text cget -font] -linespace] $face
+    scrollbar .scroll -orient vertical -command {.text yview} -width 11 -borderwidth 1 \
+        -highlightthickness 0 -background $face -activebackground #ececec \
+        -troughcolor #c3c3c3 -relief sunken -elementborderwidth 1
+    button .ok -text OK -width 8 -default active -command {set ::zel_panic_done 1} \
+        -foreground #000000 -background $face -activeforeground #000000 \
+        -activebackground #ececec -highlightbackground $face -highlightcolor #000000 \
+        -borderwidth 1 -highlightthickness 1 -padx 9 -pady 3 -relief raised -state normal
+    ZEL_PanicBoundFont .ok
     grid .icon .text .scroll -sticky nw -padx 6 -pady 6
     grid configure .text -sticky nsew
     grid configure .scroll -sticky ns -padx 0
@@ -30,11 +55,11 @@ proc ZEL_PanicBox {title message} {
     ZEL_PanicBindings
 
     update idletasks
-    # Only Tcl's built-in commands are at hand here (max and min are not).
-    set x [expr {([winfo screenwidth .] - [winfo reqwidth .]) / 2}]
-    set y [expr {([winfo screenheight .] - [winfo reqheight .]) / 3}]
-    if {$x < 0} {set x 0}
-    if {$y < 0} {set y 0}
+    lassign $area left top width height
+    set x [expr {$left + ($width - [winfo reqwidth .]) / 2}]
+    set y [expr {$top + ($height - [winfo reqheight .]) / 3}]
+    if {$x < $left} {set x $left}
+    if {$y < $top} {set y $top}
     wm geometry . +$x+$y
     wm deiconify .
     bell
@@ -42,15 +67,45 @@ proc ZEL_PanicBox {title message} {
     raise .
     focus -force .ok
     vwait ::zel_panic_done
+    wm withdraw .
+    ZEL_PanicHandOverClipboard
 }
 
-# The error sign, drawn at the screen's scaling: a red disc with a white
-# cross, 24 points across (32 pixels at 96 dots per inch).
-proc ZEL_PanicIcon {path} {
+# Keeps the widget's font between 10 pixels a line and a sixteenth of the
+# monitor's height (a 24th of its width on a narrow one), replacing it by the
+# same font at a size that fits when it is outside. Only Tcl's built-in
+# commands are at hand here (the math functions max and min are not used).
+proc ZEL_PanicBoundFont {widget} {
+    lassign $::zel_panic_area left top width height
+    set low 10
+    set high [expr {$height / 16}]
+    if {$width / 24 < $high} {set high [expr {$width / 24}]}
+    if {$high < $low} {set high $low}
+    set font [$widget cget -font]
+    set space [font metrics $font -linespace]
+    if {$space >= $low && $space <= $high} return
+    set target [expr {$space < $low ? $low : $high}]
+    set bounded [font create {*}[font actual $font]]
+    set size [expr {-$target * 4 / 5}]
+    for {set i 0} {$i < 8} {incr i} {
+        font configure $bounded -size $size
+        set space [font metrics $bounded -linespace]
+        if {$space >= $low && $space <= $high} break
+        set size [expr {$space > $high ? $size + 1 : $size - 1}]
+        if {$size > -1} break
+    }
+    $widget configure -font $bounded
+}
+
+# The error sign: a red disc with a white cross, 24 points across (32
+# pixels at 96 dots per inch), but from 16 pixels to three text lines.
+proc ZEL_PanicIcon {path linespace face} {
     set size [winfo pixels . 24p]
+    if {$size > 3 * $linespace} {set size [expr {3 * $linespace}]}
+    if {$size < 16} {set size 16}
     set stroke [expr {($size + 7) / 8}]
     canvas $path -width $size -height $size -highlightthickness 0 -borderwidth 0 \
-        -background [. cget -background]
+        -background $face
     $path create oval 0 0 $size $size -fill red3 -outline red3
     set near [expr {$size * 0.3}]
     set far [expr {$size * 0.7}]
@@ -59,20 +114,26 @@ proc ZEL_PanicIcon {path} {
 }
 
 # Sizes the text: as wide as its longest line, from 30 to 80 characters
-# (fewer on a narrow screen), and as many lines as the text widget itself
-# counts once it has wrapped the message at that width (word wrapping, tabs
-# and wide characters all take room), but never so many that the box is
-# taller than the screen: then the scroll bar shows.
+# (fewer when the monitor is narrower: the rest of the box is measured), and
+# as many lines as the text widget itself counts once it has wrapped the
+# message at that width (word wrapping, tabs and wide characters all take
+# room), but never so many that the box is taller than the monitor: then
+# the scroll bar shows.
 proc ZEL_PanicFitText {message} {
+    lassign $::zel_panic_area left top width height
     set font [.text cget -font]
     set longest 30
     foreach line [split $message \n] {
         if {[string length $line] > $longest} {set longest [string length $line]}
     }
-    set columns [expr {([winfo screenwidth .] - 120) / [font measure $font 0]}]
+    .text configure -width 10 -height 1
+    update idletasks
+    set rest [expr {[winfo reqwidth .] - [winfo reqwidth .text] + [winfo reqwidth .scroll]}]
+    set inside [expr {[winfo reqwidth .text] - 10 * [font measure $font 0]}]
+    set columns [expr {($width - 16 - $rest - $inside) / [font measure $font 0]}]
     if {$columns > 80} {set columns 80}
     if {$columns > $longest} {set columns $longest}
-    if {$columns < 20} {set columns 20}
+    if {$columns < 10} {set columns 10}
     .text configure -width $columns -height 1
     # The grid lays the text out at its width even while the box is withdrawn.
     update idletasks
@@ -80,7 +141,7 @@ proc ZEL_PanicFitText {message} {
     if {$lines < 1} {set lines 1}
     .text configure -height $lines
     update idletasks
-    set room [expr {[winfo screenheight .] - 80}]
+    set room [expr {$height - 80}]
     set linespace [font metrics $font -linespace]
     set over [expr {[winfo reqheight .] - $room}]
     if {$over > 0} {
@@ -126,8 +187,19 @@ proc ZEL_PanicBindings {} {
         .text mark set zel_anchor @%x,%y
     }
     bind .text <B1-Motion> {ZEL_PanicSelectTo %x %y}
-    bind . <Control-a> {.text tag add sel 1.0 end-1c}
-    bind . <Control-c> ZEL_PanicCopy
+    bind . <Control-Key> {ZEL_PanicControlKey %K %k}
+}
+
+# Ctrl+A selects everything, Ctrl+C copies: by the key symbol (either case,
+# so Caps Lock does not matter) or by the physical key (in a layout whose
+# keys give other symbols, such as a Cyrillic one).
+proc ZEL_PanicControlKey {keysym keycode} {
+    lassign $::zel_panic_keys a c
+    if {$keysym eq "a" || $keysym eq "A" || $keycode == $a} {
+        .text tag add sel 1.0 end-1c
+    } elseif {$keysym eq "c" || $keysym eq "C" || $keycode == $c} {
+        ZEL_PanicCopy
+    }
 }
 
 proc ZEL_PanicScrollPress {x y} {
@@ -176,4 +248,14 @@ proc ZEL_PanicCopy {} {
     }
     clipboard clear
     clipboard append -- $text
+    set ::zel_panic_copied 1
+}
+
+# A copy would go with the box's process: when a clipboard manager runs, it
+# is asked to take the clipboard over (the SAVE_TARGETS convention). Tk
+# answers the manager's requests while it waits, and gives up after a few
+# seconds without an answer.
+proc ZEL_PanicHandOverClipboard {} {
+    if {![info exists ::zel_panic_copied]} return
+    catch {selection get -selection CLIPBOARD_MANAGER -type SAVE_TARGETS}
 }

@@ -35,6 +35,17 @@ static int ThreadPanicCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj
   return TCL_OK;
 }
 
+/* box_test_panic text: raises the panic on the calling (main) thread. */
+static int PanicCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  (void)data;
+  if (objc != 2) {
+    Tcl_WrongNumArgs(interp, 1, objv, "text");
+    return TCL_ERROR;
+  }
+  Tcl_Panic("%s", Tcl_GetString(objv[1]));
+  return TCL_OK;
+}
+
 static void WriteMark(void) {
   FILE *file = fopen(markPath, "w");
   if (file != NULL) fclose(file);
@@ -56,5 +67,6 @@ static int ExitMarkCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *c
 int Boxtest_Init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "box_test_thread_panic", ThreadPanicCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_exit_mark", ExitMarkCmd, NULL, NULL);
+  Tcl_CreateObjCommand(interp, "box_test_panic", PanicCmd, NULL, NULL);
   return TCL_OK;
 }
