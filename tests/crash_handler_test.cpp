@@ -166,7 +166,9 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
     {"crash_test divide", false, SIGFPE, "Floating point exception", "libcrash_test_extension.so"},
 #endif
     {"crash_test thread", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
+#if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
     {"crash_test panic", false, SIGSEGV, "Segmentation fault", "libtcl8.6.so"},
+#endif
   };
   for (const Case& c : cases) {
     WriteCrashingLibrary(c.script, c.duringStartup);
