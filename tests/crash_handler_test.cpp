@@ -37,10 +37,12 @@ struct CrashOutcome : ProcessResult {
 };
 
 // Collects the processes left in the process group of the ended glimor:
-// this test process is their subreaper, so they become its children.
+// this test process is their subreaper, so they become its children. Those
+// still running after the time given are killed (and so end by SIGKILL).
 std::vector<int> ReapGroup(pid_t group, double timeoutSeconds) {
   std::vector<int> statuses;
-  for (int i = 0; i < timeoutSeconds * 20; ++i) {
+  for (int i = 0;; ++i) {
+    if (i == static_cast<int>(timeoutSeconds * 20)) kill(-group, SIGKILL);
     int status = 0;
     pid_t got = waitpid(-group, &status, WNOHANG);
     if (got < 0 && errno == ECHILD) break;
@@ -98,6 +100,13 @@ class CrashBox : public BoxTest {
                                : load + "proc _ZEL_StartGui {} {after 100 {" + script + "}}\n");
   }
 };
+
+// Adds an option of AddressSanitizer's runtime, for glimor in the sanitizer
+// build (where it catches some crash signals itself); others ignore it.
+void AddSanitizerOption(GlimorLaunch& launch, const std::string& option) {
+  std::string& options = launch.env["ASAN_OPTIONS"];
+  options += (options.empty() ? "" : ":") + option;
+}
 
 // The first note of the type in the core file's note segments; empty when
 // the file is no 64-bit core file or holds none.
@@ -190,6 +199,7 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
 // no second box, no loop.
 TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
   launch.env["LD_PRELOAD"] = BOX_DRAWING_CRASH;
+  AddSanitizerOption(launch, "verify_asan_link_order=0");  // it comes after the preload
   WriteCrashingLibrary("crash_test null", false);
   CrashOutcome run = RunCrash(launch, 3);
   EXPECT_EQ(run.status, SIGSEGV);
@@ -216,6 +226,7 @@ TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
   ASSERT_EQ(setrlimit(RLIMIT_CORE, &unlimited), 0);
   TempDir work;
   launch.cwd = work.path();
+  AddSanitizerOption(launch, "disable_coredump=0");
   WriteCrashingLibrary("crash_test null", false);
   CrashOutcome run = RunCrash(launch);
   setrlimit(RLIMIT_CORE, &previous);
@@ -242,6 +253,7 @@ TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
 // process ends by the signal.
 TEST_F(CrashBox, VariableTurnsItOff) {
   launch.env["GLIMOR_NO_CRASH_BOX"] = "1";
+  AddSanitizerOption(launch, "handle_segv=0");
   WriteCrashingLibrary("crash_test null", false);
   CrashOutcome run = RunCrash(launch, 2);
   EXPECT_EQ(run.status, SIGSEGV);
