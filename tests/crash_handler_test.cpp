@@ -153,11 +153,12 @@ std::string CrashText(const std::string& description) {
          ".\n\nThe framework's log and, where the system keeps one, a core dump have the details.";
 }
 
-// Each way an extension crashes glimor, after start-up or during it, ends
-// its process by the signal (no exit status, as without glimor) after
-// exactly one line on standard error, naming the signal and, for a faulting
-// instruction, the module that holds it. The crash box shows the signal
-// too, and its process ends with status 1 once Return dismisses it.
+// Each way an extension crashes glimor (its stack overflowing too), after
+// start-up or during it, ends its process by the signal (no exit status, as
+// without glimor) after exactly one line on standard error, naming the
+// signal and, for a faulting instruction, the module that holds it. The
+// crash box shows the signal too, and its process ends with status 1 once
+// Return dismisses it.
 TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
   struct Case {
     const char* script;
@@ -169,6 +170,7 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
   const Case cases[] = {
     {"crash_test null", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
     {"crash_test null", true, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
+    {"crash_test overflow", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
     {"crash_test abort", false, SIGABRT, "Aborted", ""},
     {"crash_test bus", false, SIGBUS, "Bus error", "libcrash_test_extension.so"},
 #if !defined(__aarch64__)  // its integer division does not trap

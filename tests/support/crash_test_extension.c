@@ -18,6 +18,16 @@ static void *CrashOnWorker(void *unused) {
   return NULL;
 }
 
+static volatile int neverReached = -1;
+
+/* Calls itself until the stack overflows. */
+static int Recurse(int depth) {
+  volatile char frame[1024];
+  if (depth == neverReached) return 0;
+  frame[0] = (char)depth;
+  return Recurse(depth + 1) + frame[0];
+}
+
 /* Reads a page of a mapped file after the file was truncated. */
 static int ReadTruncatedMapping(void) {
   char path[] = "/tmp/crash_test_XXXXXX";
@@ -35,11 +45,11 @@ static int ReadTruncatedMapping(void) {
 static void ReturningPanic(const char *format, ...) { (void)format; }
 
 /* crash_test kind: crashes glimor. The kinds: null (a store through a null
- * pointer), abort, bus (SIGBUS from a truncated mapped file), divide (an
- * integer division by zero, which traps where the processor traps it),
- * thread (a null pointer on a worker thread, while the main thread waits for
- * it), panic (Tcl's panic after this extension's own panic procedure
- * returned). Returns an error only when the crash did not happen. */
+ * pointer), overflow (of the calling thread's stack), abort, bus (SIGBUS from a truncated mapped
+ * file), divide (an integer division by zero, which traps where the processor traps it), thread (a
+ * null pointer on a worker thread, while the main thread waits for it), panic (Tcl's panic after
+ * this extension's own panic procedure returned). Returns an error only when the crash did not
+ * happen. */
 static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   const char *kind;
   (void)data;
@@ -58,6 +68,8 @@ static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     volatile int dividend = 1, zero = 0;
     volatile int quotient = dividend / zero;
     (void)quotient;
+  } else if (strcmp(kind, "overflow") == 0) {
+    Recurse(0);
   } else if (strcmp(kind, "thread") == 0) {
     pthread_t worker;
     if (pthread_create(&worker, NULL, CrashOnWorker, NULL) == 0) pthread_join(worker, NULL);
