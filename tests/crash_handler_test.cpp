@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,62 +32,62 @@ struct CrashOutcome : ProcessResult {
   bool boxShown = false;
   std::string boxText;  // copied from the box with Ctrl+C
   // The wait statuses of the processes glimor left behind in its process
-  // group (the box), once the box is dismissed.
+  // group (the box), once the box is dismissed; only when this process
+  // adopts them.
   std::vector<int> leftBehind;
 };
 
-// Collects the processes left in the process group of the ended glimor:
-// this test process is their subreaper, so they become its children. Those
-// still running after the time given are killed (and so end by SIGKILL).
-std::vector<int> ReapGroup(pid_t group, double timeoutSeconds) {
-  std::vector<int> statuses;
-  for (int i = 0;; ++i) {
-    if (i == static_cast<int>(timeoutSeconds * 20)) kill(-group, SIGKILL);
-    int status = 0;
-    pid_t got = waitpid(-group, &status, WNOHANG);
-    if (got < 0 && errno == ECHILD) break;
-    if (got > 0) {
-      statuses.push_back(status);
-    } else {
-      Sleep(0.05);
+// True while a process of the group exists (a zombie too), read from /proc.
+bool GroupExists(pid_t group) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    std::string stat = ReadFile(std::string("/proc/") + entry->d_name + "/stat");
+    // The fields after the command's closing parenthesis: state, parent, group.
+    size_t close = stat.rfind(')');
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (close != std::string::npos &&
+        std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) == 3 &&
+        pgrp == group) {
+      found = true;
+      break;
     }
+  }
+  closedir(proc);
+  return found;
+}
+
+// Waits for the processes left in the group of the ended glimor to end,
+// killing those still there after the time given, and returns the wait
+// statuses of those this process adopted (as their subreaper).
+std::vector<int> ReapGroup(pid_t group, double timeoutSeconds, bool adopted) {
+  std::vector<int> statuses;
+  const int limit = static_cast<int>(timeoutSeconds * 20);
+  for (int i = 0; i < limit + 100; ++i) {
+    if (i == limit) kill(-group, SIGKILL);
+    int status = 0;
+    if (adopted && waitpid(-group, &status, WNOHANG) > 0) {
+      statuses.push_back(status);
+      continue;
+    }
+    if (!GroupExists(group)) break;
+    Sleep(0.05);
   }
   return statuses;
 }
 
-// Runs glimor until it ends, then waits for the box it left, copies its text
-// and presses Return in it, and collects the processes left behind.
-CrashOutcome RunCrash(const GlimorLaunch& launch, double boxSeconds = 15) {
-  ProcessOptions options;
-  options.argv = {launch.binary};
-  options.env = launch.env;
-  options.env["DISPLAY"] = TestDisplay();
-  options.cwd = launch.cwd;
-  options.timeoutSeconds = launch.timeoutSeconds;
-  CrashOutcome outcome;
-  options.afterEnd = [&](pid_t pid) {
-    outcome.pid = pid;
-    std::string box = WaitForWindow(TestDisplay(), kBoxTitle, boxSeconds);
-    if (!box.empty()) {
-      outcome.boxShown = true;
-      PressKey(TestDisplay(), "ctrl+c", box);
-      outcome.boxText = ReadSelection(TestDisplay(), "CLIPBOARD");
-      PressKey(TestDisplay(), "Return", box);
-    }
-    outcome.leftBehind = ReapGroup(pid, 10);
-  };
-  static_cast<ProcessResult&>(outcome) = RunProcess(options);
-  return outcome;
-}
-
 // Glimor's copy, its library and the test extension; this process adopts
-// what glimor leaves behind.
+// what glimor leaves behind where it can (an emulator may not let it).
 class CrashBox : public BoxTest {
  protected:
   void SetUp() override {
     BoxTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    ASSERT_TRUE(adopted || Emulated()) << "this process cannot adopt what glimor leaves";
     launch.timeoutSeconds = 30;
   }
 
@@ -99,6 +99,38 @@ class CrashBox : public BoxTest {
                  duringStartup ? load + script + "\n"
                                : load + "proc _ZEL_StartGui {} {after 100 {" + script + "}}\n");
   }
+
+  // Runs glimor until it ends, then waits for the box it left, copies its
+  // text and presses Return in it, and waits for what it left to end.
+  CrashOutcome RunCrash(double boxSeconds = 15) {
+    ProcessOptions options;
+    options.argv = {launch.binary};
+    options.env = launch.env;
+    options.env["DISPLAY"] = TestDisplay();
+    options.cwd = launch.cwd;
+    options.timeoutSeconds = launch.timeoutSeconds;
+    CrashOutcome outcome;
+    options.afterEnd = [&](pid_t pid) {
+      outcome.pid = pid;
+      std::string box = WaitForWindow(TestDisplay(), kBoxTitle, boxSeconds);
+      if (!box.empty()) {
+        outcome.boxShown = true;
+        PressKey(TestDisplay(), "ctrl+c", box);
+        outcome.boxText = ReadSelection(TestDisplay(), "CLIPBOARD");
+        PressKey(TestDisplay(), "Return", box);
+      }
+      outcome.leftBehind = ReapGroup(pid, 10, adopted);
+    };
+    static_cast<ProcessResult&>(outcome) = RunProcess(options);
+    // The emulator reports the signal that ended its program itself.
+    size_t report = outcome.err.find("qemu: uncaught target signal");
+    if (Emulated() && report != std::string::npos) {
+      outcome.err.erase(report, outcome.err.find('\n', report) + 1 - report);
+    }
+    return outcome;
+  }
+
+  bool adopted = false;
 };
 
 // Adds an option of AddressSanitizer's runtime, for glimor in the sanitizer
@@ -183,7 +215,7 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
   };
   for (const Case& c : cases) {
     WriteCrashingLibrary(c.script, c.duringStartup);
-    CrashOutcome run = RunCrash(launch);
+    CrashOutcome run = RunCrash();
     std::string line = std::string("glimor: ") + c.description;
     if (*c.module != '\0') line += std::string(" in ") + c.module;
     EXPECT_FALSE(run.exited) << c.script;
@@ -192,6 +224,7 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
     EXPECT_EQ(run.err, line + "\n") << c.script;
     EXPECT_TRUE(run.boxShown) << c.script;
     EXPECT_EQ(run.boxText, CrashText(c.description)) << c.script;
+    if (!adopted) continue;
     ASSERT_EQ(run.leftBehind.size(), 1u) << c.script;
     EXPECT_TRUE(WIFEXITED(run.leftBehind[0]) && WEXITSTATUS(run.leftBehind[0]) == 1) << c.script;
   }
@@ -200,10 +233,11 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
 // A crash inside the box's own drawing ends the box's process by the signal:
 // no second box, no loop.
 TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
+  if (!adopted) GTEST_SKIP() << "the emulator does not let this process adopt the box";
   launch.env["LD_PRELOAD"] = BOX_DRAWING_CRASH;
   AddSanitizerOption(launch, "verify_asan_link_order=0");  // it comes after the preload
   WriteCrashingLibrary("crash_test null", false);
-  CrashOutcome run = RunCrash(launch, 3);
+  CrashOutcome run = RunCrash(3);
   EXPECT_EQ(run.status, SIGSEGV);
   ASSERT_EQ(run.leftBehind.size(), 1u);
   EXPECT_TRUE(WIFSIGNALED(run.leftBehind[0]));
@@ -230,7 +264,7 @@ TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
   launch.cwd = work.path();
   AddSanitizerOption(launch, "disable_coredump=0");
   WriteCrashingLibrary("crash_test null", false);
-  CrashOutcome run = RunCrash(launch);
+  CrashOutcome run = RunCrash();
   setrlimit(RLIMIT_CORE, &previous);
 
   EXPECT_EQ(run.status, SIGSEGV);
@@ -257,7 +291,7 @@ TEST_F(CrashBox, VariableTurnsItOff) {
   launch.env["GLIMOR_NO_CRASH_BOX"] = "1";
   AddSanitizerOption(launch, "handle_segv=0");
   WriteCrashingLibrary("crash_test null", false);
-  CrashOutcome run = RunCrash(launch, 2);
+  CrashOutcome run = RunCrash(2);
   EXPECT_EQ(run.status, SIGSEGV);
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(run.boxShown);
