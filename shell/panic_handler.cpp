@@ -3,7 +3,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include <tcl.h>
 
@@ -12,6 +11,7 @@
 #include "shell/error_stream.h"
 #include "shell/panic_box.h"
 #include "shell/panic_route.h"
+#include "shell/whole_characters.h"
 
 namespace {
 
@@ -23,32 +23,6 @@ bool boxShowing = false;
 // The thread that runs static initialisation is the one that runs main,
 // the interpreter and Tk.
 const pthread_t mainThread = pthread_self();
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The number of bytes of the sequence that the lead byte begins.
-size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-// Drops a character that the cut at the end of the text split: an
-// unfinished sequence, and a high surrogate left without its low half
-// (the interpreter keeps characters beyond the Basic Multilingual Plane as
-// two three-byte halves).
-void DropSplitCharacter(char* text, size_t length) {
-  auto bytes = reinterpret_cast<unsigned char*>(text);
-  size_t lead = length;
-  while (lead > 0 && length - lead < 4 && IsContinuation(bytes[lead - 1])) --lead;
-  if (lead > 0 && !IsContinuation(bytes[lead - 1])) {
-    --lead;
-    if (lead + SequenceLength(bytes[lead]) > length) length = lead;
-  }
-  if (length >= 3 && bytes[length - 3] == 0xED && (bytes[length - 2] & 0xF0) == 0xA0) length -= 3;
-  text[length] = '\0';
-}
 
 }  // namespace
 
@@ -62,7 +36,9 @@ void PanicHandler(const char* format, ...) {
   int length = std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
   if (length < 0) text[0] = '\0';
-  if (length >= static_cast<int>(sizeof text)) DropSplitCharacter(text, sizeof text - 1);
+  if (length >= static_cast<int>(sizeof text)) {
+    text[WholeCharacterLength(text, sizeof text - 1)] = '\0';
+  }
 
   WriteErrorText(text);
   if (pthread_equal(pthread_self(), mainThread) && !boxShowing) {

@@ -23,12 +23,15 @@ MonitorArea PointerMonitor(Display* display, int screen) {
   if (getMonitors != nullptr && freeMonitors != nullptr) {
     monitors = getMonitors(display, root, True, &count);
   }
+  // Monitors may overlap (one may span the whole screen): the smallest wins.
+  long smallest = static_cast<long>(area.width) * area.height + 1;
   for (int i = 0; i < count; ++i) {
     const XRRMonitorInfo& monitor = monitors[i];
+    long size = static_cast<long>(monitor.width) * monitor.height;
     if (x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y &&
-        y < monitor.y + monitor.height) {
+        y < monitor.y + monitor.height && size > 0 && size < smallest) {
       area = {monitor.x, monitor.y, monitor.width, monitor.height};
-      break;
+      smallest = size;
     }
   }
   if (monitors != nullptr) freeMonitors(monitors);

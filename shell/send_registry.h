@@ -1,7 +1,8 @@
 // Taking this process's names out of the display's registry of send names.
 #pragma once
 
-#include <tk.h>
+// Tk's window handle, declared as tk.h does: this header brings in no X11.
+typedef struct Tk_Window_* Tk_Window;
 
 // Removes from the X display's registry of Tk application names (the one
 // `send` and `winfo interps` read, on the root window of the display's

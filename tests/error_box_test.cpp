@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <tcl.h>
@@ -12,6 +13,7 @@
 #include "shell/panic_box.h"
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 
@@ -21,6 +23,27 @@ using ErrorBox = BoxTest;
 
 int Geometry(const std::string& window, const std::string& key) {
   return WindowGeometry(TestDisplay(), window, key);
+}
+
+// A launch of an installed copy of glimor, failing with "Unable to create
+// user interface:" and the reason, on the display given.
+GlimorLaunch FailingOn(const TempDir& prefix, const TempDir& library, const std::string& display,
+                       const std::string& reason) {
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {" + reason + "}}\n");
+  GlimorLaunch launch;
+  launch.binary = InstallBinary(prefix.path());
+  launch.env["VELOR_LIBRARY"] = library.path();
+  launch.display = display;
+  return launch;
+}
+
+struct Placement {
+  int x = -1, y = -1, width = -1, height = -1;
+};
+
+Placement PlacementOf(const std::string& display, const std::string& window) {
+  return {WindowGeometry(display, window, "X"), WindowGeometry(display, window, "Y"),
+          WindowGeometry(display, window, "WIDTH"), WindowGeometry(display, window, "HEIGHT")};
 }
 
 // Shows the box with the text from a child process and returns its width on
@@ -305,4 +328,262 @@ TEST(ErrorBoxWidth, IsTheLongestLineFrom30To80Characters) {
   double column = (fifty - one) / 20.0;
   EXPECT_NEAR((sixtyFive - fifty) / column, 15, 0.5) << one << " " << fifty << " " << sixtyFive;
   EXPECT_NEAR((twoHundred - fifty) / column, 30, 0.5) << one << " " << fifty << " " << twoHundred;
+}
+
+// User resources on the display (RESOURCE_MANAGER, as xrdb loads them) that
+// would disable the text, make it white on black, or make its font, its
+// spacing and the button's font huge: the text is there and can be copied,
+// it is drawn on the box's light face (few black pixels in the text), and
+// the box fits the screen.
+TEST(ErrorBoxResources, CannotHideTheTextOrOutgrowTheScreen) {
+  const char* cases[] = {
+      "*Text.state: disabled\n*Text.background: black\n*Text.foreground: white\n",
+      "*Text.font: Courier 300\n*Text.spacing1: 500\n*Button.font: Courier 200\n",
+  };
+  int index = 0;
+  for (const char* resources : cases) {
+    XServer server({"-noreset"});  // the resources outlive xrdb's connection
+    SKIP_WITHOUT_XVFB(server.display());
+    TempDir prefix, library, work;
+    WriteFile(work / "resources", resources);
+    ProcessResult loaded =
+        RunShell("xrdb -nocpp -display " + server.display() + " -load " + (work / "resources"));
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    GlimorLaunch launch = FailingOn(prefix, library, server.display(), "resources");
+    std::string clipboard;
+    Placement box;
+    ChildWindow text;
+    long black = -1;
+    std::string shot = SCREENSHOT_DIR "/error-box-resources-" + std::to_string(++index) + ".png";
+    launch.whileShown = [&](pid_t, const std::string& id) {
+      Sleep(0.3);
+      box = PlacementOf(server.display(), id);
+      text = BoxText(server.display(), id);
+      std::string region = std::to_string(text.width) + "x" + std::to_string(text.height) + "+" +
+                           std::to_string(text.x) + "+" + std::to_string(text.y);
+      if (SaveScreenshot(server.display(), shot)) {
+        ShellText("convert '" + shot + "' -crop " + region + " +repage '" + shot + "'");
+        black = CountPixels(shot, "#000000");
+      }
+      PressKey(server.display(), "ctrl+c", id);
+      clipboard = ReadSelection(server.display(), "CLIPBOARD");
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_EQ(run.status, 1) << resources;
+    EXPECT_EQ(clipboard, "Unable to create user interface:\n\nresources") << resources;
+    EXPECT_GE(box.x, 0) << resources;
+    EXPECT_GE(box.y, 0) << resources;
+    EXPECT_LE(box.x + box.width, 1280) << resources;
+    EXPECT_LE(box.y + box.height, 1024) << resources;
+    EXPECT_GE(black, 0) << resources;
+    EXPECT_LT(black, text.width * text.height / 4) << resources << ": the text is on black";
+  }
+}
+
+// A resource that Tk cannot take makes the box's own widgets fail: the
+// message is on standard error, then why the box failed, and the status is 1.
+TEST(ErrorBoxResources, BoxFailureIsReported) {
+  XServer server({"-noreset"});
+  SKIP_WITHOUT_XVFB(server.display());
+  TempDir prefix, library, work;
+  WriteFile(work / "resources", "*Text.wrap: sideways\n");
+  ASSERT_EQ(RunShell("xrdb -nocpp -display " + server.display() + " -load " + (work / "resources"))
+                .status,
+            0);
+  GlimorLaunch launch = FailingOn(prefix, library, server.display(), "bad resource");
+  launch.timeoutSeconds = 15;
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_FALSE(run.shown);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 1);
+  const std::string message = "Unable to create user interface:\n\nbad resource\n";
+  EXPECT_EQ(run.err.substr(0, message.size()), message);
+  EXPECT_EQ(run.err.substr(message.size(), 22), "The error box failed: ") << run.err;
+  EXPECT_NE(run.err.find("sideways"), std::string::npos) << run.err;
+}
+
+// Screens from 320x240 to 480 dots per inch: the box stays inside the
+// screen; at 20 dots per inch its three lines of text stay readable (at
+// least ten pixels a line).
+TEST(ErrorBoxScreens, BoxFitsEveryScreen) {
+  struct Case {
+    std::vector<std::string> options;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{"-screen", "0", "320x240x24"}, 320, 240},
+      {{"-dpi", "480"}, 1280, 1024},
+      {{"-dpi", "20"}, 1280, 1024},
+  };
+  for (const Case& c : cases) {
+    XServer server(c.options);
+    SKIP_WITHOUT_XVFB(server.display());
+    TempDir prefix, library;
+    GlimorLaunch launch = FailingOn(prefix, library, server.display(), "x");
+    Placement box;
+    ChildWindow text;
+    launch.whileShown = [&](pid_t, const std::string& id) {
+      Sleep(0.3);
+      box = PlacementOf(server.display(), id);
+      text = BoxText(server.display(), id);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    std::string label = c.options[0] + " " + c.options.back();
+    EXPECT_EQ(run.status, 1) << label;
+    EXPECT_GE(box.x, 0) << label;
+    EXPECT_GE(box.y, 0) << label;
+    EXPECT_GT(box.width, 0) << label;
+    EXPECT_LE(box.x + box.width, c.width) << label;
+    EXPECT_LE(box.y + box.height, c.height) << label;
+    EXPECT_GE(text.height, 30) << label;
+  }
+}
+
+// Two monitors side by side on one screen (RandR monitors), the pointer on
+// the right one: the box is centred on that monitor, not across the seam.
+TEST(ErrorBoxScreens, CentredOnTheMonitorWithThePointer) {
+  // Without -noreset the server would forget the monitors when xrandr leaves.
+  XServer server({"-noreset", "-screen", "0", "3840x1080x24"});
+  SKIP_WITHOUT_XVFB(server.display());
+  std::string monitors =
+      ShellOutput("DISPLAY=" + server.display() +
+                  " sh -c 'xrandr --setmonitor left 1920/508x1080/286+0+0 none &&"
+                  " xrandr --setmonitor right 1920/508x1080/286+1920+0 none &&"
+                  " xrandr --listmonitors' 2>/dev/null | grep -c -E ' (left|right) '");
+  ASSERT_EQ(monitors, "2") << "the monitors could not be set";
+  Xdotool(server.display(), "mousemove 2800 500");
+  TempDir prefix, library;
+  GlimorLaunch launch = FailingOn(prefix, library, server.display(), "two monitors");
+  Placement box;
+  launch.whileShown = [&](pid_t, const std::string& id) {
+    box = PlacementOf(server.display(), id);
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_GE(box.x, 1920);
+  EXPECT_LE(box.x + box.width, 3840);
+}
+
+// glimor on the display's second screen, a sender on the first: the send
+// registry lives on the first screen's root window, and the sender is told
+// at once that glimor is not there.
+TEST(ErrorBoxScreens, SenderOnAnotherScreenFailsAtOnce) {
+  XServer server({"-screen", "1", "1280x1024x24"});
+  SKIP_WITHOUT_XVFB(server.display());
+  TempDir prefix, library;
+  GlimorLaunch launch = FailingOn(prefix, library, server.display() + ".1", "second screen");
+  std::string answer;
+  double seconds = -1;
+  launch.whileShown = [&](pid_t, const std::string&) {
+    answer = SendAndWait(server.display() + ".0", "velor", "exit 0", 10, &seconds);
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(run.aliveWhileShown);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(answer, "ERROR: no application named \"velor\"");
+  EXPECT_GE(seconds, 0);
+  EXPECT_LT(seconds, 1);
+}
+
+// Ctrl+A then Ctrl+C, typed as key codes with Caps Lock on, and in a
+// Cyrillic layout (whose keys give no Latin letters): the whole text is on
+// the clipboard.
+TEST_F(ErrorBox, CopyKeysWorkWithCapsLockAndOtherLayouts) {
+  constexpr int kControl = 37, kCapsLock = 66, kA = 38, kC = 54;
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {copy me}}\n");
+  for (const char* layout : {"caps lock", "ru"}) {
+    std::string clipboard;
+    launch.whileShown = [&](pid_t, const std::string& box) {
+      Xdotool(TestDisplay(), "windowfocus --sync " + box);
+      if (std::string(layout) == "caps lock") {
+        PressKeyCodes(TestDisplay(), {kCapsLock});
+      } else {
+        ShellText("setxkbmap -display " + TestDisplay() + " ru");
+      }
+      PressKeyCodes(TestDisplay(), {kControl, kA});
+      PressKeyCodes(TestDisplay(), {kControl, kC});
+      clipboard = ReadSelection(TestDisplay(), "CLIPBOARD");
+      if (std::string(layout) == "caps lock") PressKeyCodes(TestDisplay(), {kCapsLock});
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    ShellText("setxkbmap -display " + TestDisplay() + " us");
+    EXPECT_EQ(run.status, 1) << layout;
+    EXPECT_EQ(clipboard, "Unable to create user interface:\n\ncopy me") << layout;
+  }
+}
+
+// With a clipboard manager on the display, the text copied in the box is
+// handed to it when the box is dismissed, so it can still be pasted.
+TEST_F(ErrorBox, CopyOutlivesTheBoxWithAClipboardManager) {
+  TempDir work;
+  std::string saved = work / "saved";
+  // Started through sh (popen), as the tests start other clients: an emulated
+  // test process should not fork while its helpers run.
+  std::string command;
+  for (const std::string& word : TargetCommand(CLIPBOARD_MANAGER))
+    command += ShellQuote(word) + " ";
+  ShellText("(DISPLAY=" + TestDisplay() + " " + command + ShellQuote(saved) +
+            " >/dev/null 2>&1 &)");
+  for (int i = 0; i < 200 && !SelectionOwned(TestDisplay(), "CLIPBOARD_MANAGER"); ++i) Sleep(0.1);
+  ASSERT_TRUE(SelectionOwned(TestDisplay(), "CLIPBOARD_MANAGER")) << "the manager did not start";
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {keep me}}\n");
+  launch.whileShown = [&](pid_t, const std::string& box) {
+    PressKey(TestDisplay(), "ctrl+c", box);
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  // The manager writes the file and exits once it has saved the clipboard.
+  for (int i = 0; i < 100 && ReadFile(saved).empty(); ++i) Sleep(0.1);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile(saved), "Unable to create user interface:\n\nkeep me");
+}
+
+// Under a real window manager (openbox), a library window that is
+// fullscreen, topmost and focused when start-up fails: the box shows on top
+// (its error sign visible), takes the keyboard focus (Return with no click
+// dismisses it), and the window manager's close button ends glimor with
+// status 1 too.
+TEST(ErrorBoxWindowManager, BoxIsOnTopWithTheFocus) {
+  XServer server;
+  SKIP_WITHOUT_XVFB(server.display());
+  // openbox ends with its X server.
+  ShellText("(DISPLAY=" + server.display() + " openbox --sm-disable >/dev/null 2>&1 &)");
+  for (int i = 0; i < 50 && ShellOutput("DISPLAY=" + server.display() +
+                                        " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                                    .find("window id") == std::string::npos;
+       ++i) {
+    Sleep(0.1);
+  }
+  TempDir prefix, library;
+  GlimorLaunch launch = FailingOn(prefix, library, server.display(), "under a window manager");
+  WriteLibrary(library.path(), R"tcl(
+proc _ZEL_StartGui {} {
+    wm title . Glimor
+    . configure -background magenta
+    wm attributes . -fullscreen 1 -topmost 1
+    update
+    focus -force .
+    after 300
+    error "under a window manager"
+}
+)tcl");
+  launch.pressReturn = false;
+  for (const char* dismiss : {"Return", "close button"}) {
+    bool ended = false;
+    long red = -1;
+    std::string shot = std::string(SCREENSHOT_DIR "/error-box-openbox-") + dismiss[0] + ".png";
+    launch.whileShown = [&](pid_t pid, const std::string& box) {
+      red = SettledPixelCount(server.display(), shot, "#CD0000");
+      if (std::string(dismiss) == "Return") {
+        PressKey(server.display(), "Return");
+      } else {
+        CloseWindow(server.display(), box);
+      }
+      ended = WaitForEnd(pid, 3);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(ended) << dismiss;
+    EXPECT_EQ(run.status, 1) << dismiss;
+    EXPECT_GT(red, 100) << dismiss << ": the error sign is covered";
+  }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,42 +141,49 @@ TEST_F(FailedLibrary, PanicOnAnotherThread) {
 
 // While the box shows, a synchronous send to glimor's name or to the box's
 // own fails within a second and evaluates nothing; the process is still
-// waiting on the box afterwards. Another application on the display, there
-// before glimor, keeps its name and still answers.
+// waiting on the box afterwards. Three other applications on the display,
+// there before glimor, keep their names and still answer.
 TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {no sends}}\n");
-  ShellOutput("(echo 'tk appname bystander; wm withdraw .; after 15000 exit' | DISPLAY=" +
-              TestDisplay() + " wish8.6 >/dev/null 2>&1 &)");
-  double bystanderSeconds = -1;
-  std::string bystander;
-  for (int i = 0; i < 50 && bystander != "42"; ++i) {
-    Sleep(0.1);
-    bystander = SendAndWait(TestDisplay(), "bystander", "expr 6*7", 10, &bystanderSeconds);
+  const std::string bystanders[] = {"bystander a", "bystander b", "bystander c"};
+  for (const std::string& name : bystanders) {
+    ShellOutput("(echo 'tk appname {" + name + "}; wm withdraw .; after 15000 exit' | DISPLAY=" +
+                TestDisplay() + " wish8.6 >/dev/null 2>&1 &)");
   }
-  ASSERT_EQ(bystander, "42") << "the bystander did not start";
+  double seconds = -1;
+  for (const std::string& name : bystanders) {
+    std::string answer;
+    for (int i = 0; i < 50 && answer != "42"; ++i) {
+      Sleep(0.1);
+      answer = SendAndWait(TestDisplay(), name, "expr 6*7", 10, &seconds);
+    }
+    ASSERT_EQ(answer, "42") << name << " did not start";
+  }
   struct Answer {
     std::string app, command, expected;
     double seconds = -1;
     std::string result;
   };
-  Answer answers[] = {
+  std::vector<Answer> answers = {
       {"velor", "set ::zel_panic_done 1; exit 0", "ERROR: no application named \"velor\"", -1, ""},
       {"velor #2", "set ::zel_panic_done 1; exit 0", "ERROR: no application named \"velor #2\"", -1,
        ""},
-      {"bystander", "expr 6*7", "42", -1, ""},
   };
+  for (const std::string& name : bystanders) answers.push_back({name, "expr 6*7", "42", -1, ""});
   launch.whileShown = [&](pid_t, const std::string&) {
     for (Answer& answer : answers) {
       answer.result = SendAndWait(TestDisplay(), answer.app, answer.command, 10, &answer.seconds);
     }
   };
   GlimorOutcome run = RunGlimor(launch);
-  SendAndWait(TestDisplay(), "bystander", "after 10 exit", 5, &bystanderSeconds);
+  for (const std::string& name : bystanders) {
+    SendAndWait(TestDisplay(), name, "after 10 exit", 5, &seconds);
+  }
   EXPECT_TRUE(run.aliveWhileShown) << "a send ended the box";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nno sends\n");
   for (const Answer& answer : answers) {
-    EXPECT_EQ(answer.result, answer.expected);
+    EXPECT_EQ(answer.result, answer.expected) << answer.app;
     EXPECT_GE(answer.seconds, 0) << answer.app;
     EXPECT_LT(answer.seconds, 1) << answer.app;
   }
@@ -251,4 +259,179 @@ TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nserver lost\n");
   EXPECT_FALSE(Exists(mark)) << "exit handlers ran";
+}
+
+// What an extension's C code or the library's threads leave in the process
+// before start-up fails (a grab on a connection of its own, X error
+// handlers, a panic procedure of its own, a C timer or an alarm that would
+// end the process, descriptors used up to the limit, a thread that would
+// exit 0, a thread's global grab): none of it reaches the box, which shows
+// in a fresh image. The process outlives what would have ended it, Return
+// dismisses the box, and glimor ends with status 1, the message alone on
+// standard error.
+TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
+  const std::string failed = "Unable to create user interface:\n\nfailed\n";
+  struct Case {
+    std::string leave;
+    double wait;  // seconds the box must outlive
+    std::string err;
+  };
+  const Case cases[] = {
+      {"box_test_leave grab", 0, failed},
+      {"box_test_leave xerror-panic", 0, "X error 3 in an extension\n"},
+      {"box_test_leave xerror-exit", 1, failed},
+      {"box_test_leave panic-proc", 0, failed},
+      {"box_test_leave timer", 2.5, failed},
+      {"box_test_leave alarm 1", 2, failed},
+      {"box_test_leave files 256\n    while {![catch {open /dev/null}]} {}", 0, failed},
+      {"package require Thread\n    thread::create {after 1500 {exit 0}; thread::wait}", 2.5,
+       failed},
+      {"package require Thread\n    set t [thread::create]\n"
+       "    thread::send $t {package require Tk; wm title . Threaded; update; grab -global .}",
+       0, failed},
+  };
+  for (const Case& c : cases) {
+    WriteLibrary(library.path(), LoadExtension() + "proc _ZEL_StartGui {} {\n    " + c.leave +
+                                     "\n    error failed\n}\n");
+    std::string threaded = "?";
+    launch.timeoutSeconds = 20;
+    launch.whileShown = [&](pid_t, const std::string&) {
+      Sleep(c.wait);
+      threaded = FindWindow(TestDisplay(), "Threaded");
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.leave;
+    EXPECT_TRUE(run.aliveWhileShown) << c.leave;
+    EXPECT_TRUE(run.exited) << c.leave << ": Return did not dismiss the box";
+    EXPECT_EQ(run.status, 1) << c.leave;
+    EXPECT_EQ(run.err, c.err) << c.leave;
+    EXPECT_EQ(threaded, "") << c.leave << ": the thread's window stayed";
+  }
+}
+
+// A thread of the library that ticks into a file: it stops with the failed
+// image, while the box shows.
+TEST_F(FailedLibrary, LibraryThreadStopsWithTheFailedImage) {
+  TempDir work;
+  std::string ticks = work / "ticks";
+  WriteLibrary(library.path(),
+               "proc _ZEL_StartGui {} {\n"
+               "    package require Thread\n"
+               "    thread::create {\n"
+               "        proc tick {} {\n"
+               "            set f [open {" +
+                   ticks +
+                   "} a]; puts -nonewline $f x; close $f\n"
+                   "            after 100 tick\n"
+                   "        }\n"
+                   "        tick; thread::wait\n"
+                   "    }\n"
+                   "    after 500\n"
+                   "    error failed\n"
+                   "}\n");
+  size_t before = 0, after = 0;
+  launch.whileShown = [&](pid_t, const std::string&) {
+    before = ReadFile(ticks).size();
+    Sleep(1);
+    after = ReadFile(ticks).size();
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_GT(before, 0u) << "the thread never ticked";
+  EXPECT_EQ(after, before) << "the thread went on ticking while the box showed";
+}
+
+// A child that the library forked keeps glimor's descriptors, the X
+// connection among them: the library's window still goes, and the box goes
+// when glimor ends.
+TEST_F(FailedLibrary, ForkedChildKeepsNoWindowOnScreen) {
+  WriteLibrary(library.path(), LoadExtension() +
+                                   "proc _ZEL_StartGui {} {\n"
+                                   "    wm title . Glimor\n    update\n"
+                                   "    box_test_leave fork\n    error failed\n}\n");
+  std::string mainWindow = "?";
+  launch.whileShown = [&](pid_t, const std::string&) {
+    Sleep(0.5);
+    mainWindow = FindWindow(TestDisplay(), "Glimor");
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  Sleep(0.5);
+  std::string box = FindWindow(TestDisplay(), "Message from Glimor");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(mainWindow, "") << "the library's window stayed while the box showed";
+  EXPECT_EQ(box, "") << "the box stayed after glimor ended";
+}
+
+// The library uses up the address space under a limit: the interpreter's
+// allocator panics, and the box still shows (nothing is allocated in the
+// failed image after the panic).
+TEST_F(FailedLibrary, MemoryUsedUp) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  if (Emulated()) GTEST_SKIP() << "the emulator maps the guest's address space itself";
+  WriteLibrary(library.path(), LoadExtension() +
+                                   "proc _ZEL_StartGui {} {\n"
+                                   "    box_test_leave memory 67108864\n"
+                                   "    while 1 {lappend l [string repeat x 200]}\n}\n");
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("alloc"), std::string::npos) << run.err;
+}
+
+// What the library changes in the process before it fails: the display
+// variable, the system encoding, standard error (closed and reopened on a
+// log file, or non-blocking and full), Tk's scaling. The box still shows on
+// the display glimor started on, inside the screen with its text readable,
+// and standard error gets the message in the start-up locale's UTF-8 (after
+// what the library itself wrote there).
+TEST_F(FailedLibrary, ProcessStateTheLibraryChanged) {
+  TempDir work;
+  const std::string log = work / "library.log";
+  const std::string message = "Unable to create user interface:\n\nchanged \xC3\xA9\xE2\x82\xAC\n";
+  struct Case {
+    std::string change;
+    bool libraryWritesFirst;
+  };
+  const Case cases[] = {
+      {"unset ::env(DISPLAY)", false},
+      {"set ::env(DISPLAY) :9999", false},
+      {"encoding system iso8859-1", false},
+      {"encoding system unicode", false},
+      {"close stderr\n    set ::log [open {" + log + "} w]\n    fconfigure $::log -buffering none",
+       false},
+      {"fconfigure stderr -blocking 0\n    puts -nonewline stderr [string repeat x 1000000]", true},
+      {"tk scaling 20", false},
+      {"tk scaling 0.2", false},
+  };
+  for (const Case& c : cases) {
+    WriteLibrary(library.path(), "proc _ZEL_StartGui {} {\n    " + c.change +
+                                     "\n    error \"changed \xC3\xA9\xE2\x82\xAC\"\n}\n");
+    int x = -1, y = -1, width = -1, height = -1;
+    ChildWindow text;
+    launch.whileShown = [&](pid_t, const std::string& box) {
+      Sleep(0.3);
+      x = WindowGeometry(TestDisplay(), box, "X");
+      y = WindowGeometry(TestDisplay(), box, "Y");
+      width = WindowGeometry(TestDisplay(), box, "WIDTH");
+      height = WindowGeometry(TestDisplay(), box, "HEIGHT");
+      text = BoxText(TestDisplay(), box);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.change;
+    EXPECT_EQ(run.status, 1) << c.change;
+    if (c.libraryWritesFirst) {
+      ASSERT_GE(run.err.size(), message.size()) << c.change;
+      EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message) << c.change;
+    } else {
+      EXPECT_EQ(run.err, message) << c.change;
+    }
+    EXPECT_GE(x, 0) << c.change;
+    EXPECT_GE(y, 0) << c.change;
+    EXPECT_LE(x + width, 1280) << c.change;
+    EXPECT_LE(y + height, 1024) << c.change;
+    EXPECT_GE(text.height, 30) << c.change;
+  }
+  EXPECT_EQ(ReadFile(log), "") << "the message went to the library's log";
 }

@@ -1,6 +1,10 @@
 // End-to-end start-up of the built glimor under a private X server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -306,6 +310,43 @@ TEST(StartupWithoutDisplay, TkErrorEndsAtOnce) {
             "variable\n\nAs a workaround, set the environment variable\nTK_LIBRARY to "
             "the name of a directory\ncontaining an error-free tk.tcl.\n\nFor more "
             "information see the INSTALL file.\n");
+}
+
+// A display that accepts the connection and never answers (a listening
+// socket nobody serves, like a stale forwarded display): start-up gives up
+// after its bound of 20 seconds with Tk's text for a display it cannot
+// reach, instead of hanging.
+TEST(StartupWithoutDisplay, SilentDisplayEndsWithinTheBound) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int number = 50;
+  for (; number < 100; ++number) {
+    address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+  }
+  ASSERT_LT(number, 100) << "no free port for a display";
+  ASSERT_EQ(listen(listener, 4), 0);
+  const std::string display = "127.0.0.1:" + std::to_string(number);
+  GlimorLaunch launch;
+  launch.withDisplay = false;
+  launch.env["DISPLAY"] = display;
+  launch.timeoutSeconds = 40;
+  auto start = std::chrono::steady_clock::now();
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(listener);
+  EXPECT_TRUE(run.exited) << "still running after 40 s";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_LT(seconds, 30);
+  EXPECT_EQ(run.err, "Tk initialization error:\n\ncouldn't connect to display \"" + display +
+                         "\"\n\nAs a workaround, set the environment variable\nTK_LIBRARY to "
+                         "the name of a directory\ncontaining an error-free tk.tcl.\n\nFor more "
+                         "information see the INSTALL file.\n");
 }
 
 TEST_F(Startup, MissingTclLibraryIsATclError) {

@@ -1,11 +1,19 @@
-/* A Tcl extension that test libraries load into glimor: a panic raised on a
- * thread of its own, and an exit handler that leaves a mark. */
+/* A Tcl extension that test libraries load into glimor: panics on the main
+ * thread and on a thread of its own, an exit handler that leaves a mark, and
+ * what C code can leave behind in the process before the library fails
+ * (grabs, X error handlers, its own panic procedure, timers, a forked child,
+ * an alarm, resource limits). */
+#include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <X11/Xlib.h>
 #include <tcl.h>
+#include <tk.h>
 
 static char panicText[256];
 static char markPath[4096];
@@ -64,9 +72,97 @@ static int ExitMarkCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *c
   return TCL_OK;
 }
 
+static int PanicOnXError(Display *display, XErrorEvent *event) {
+  (void)display;
+  Tcl_Panic("X error %d in an extension", event->error_code);
+  return 0;
+}
+
+static int ExitOnXError(Display *display, XErrorEvent *event) {
+  (void)display;
+  (void)event;
+  exit(0);
+}
+
+static void ReturningPanic(const char *format, ...) { (void)format; }
+
+static void ExitZero(ClientData data) {
+  (void)data;
+  _exit(0);
+}
+
+/* box_test_leave what ?number?: leaves one thing behind in the process.
+ *   grab          a keyboard and pointer grab on a connection of its own
+ *   xerror-panic  an X error whose handler raises a panic, on Tk's display
+ *   xerror-exit   a handler that exits 0 and an X error not yet read
+ *   panic-proc    a panic procedure of its own that returns
+ *   timer         a C timer that ends the process with 0 after 1.5 s
+ *   fork          a child that keeps glimor's descriptors for 5 s
+ *   alarm         an alarm in number seconds
+ *   files         a limit of number open files
+ *   memory        an address-space limit number bytes above what is mapped */
+static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  const char *what;
+  long number = 0;
+  (void)data;
+  if (objc < 2 || objc > 3 || (objc == 3 && Tcl_GetLongFromObj(interp, objv[2], &number))) {
+    Tcl_WrongNumArgs(interp, 1, objv, "what ?number?");
+    return TCL_ERROR;
+  }
+  what = Tcl_GetString(objv[1]);
+  if (strcmp(what, "grab") == 0) {
+    Display *own = XOpenDisplay(NULL);
+    if (own == NULL) return TCL_ERROR;
+    XGrabKeyboard(own, DefaultRootWindow(own), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XGrabPointer(own, DefaultRootWindow(own), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                 None, None, CurrentTime);
+    XSync(own, False);
+  } else if (strcmp(what, "xerror-panic") == 0 || strcmp(what, "xerror-exit") == 0) {
+    Display *display = Tk_Display(Tk_MainWindow(interp));
+    XSetErrorHandler(what[7] == 'p' ? PanicOnXError : ExitOnXError);
+    XDestroyWindow(display, (Window)0x7ffffff);
+    if (what[7] == 'p') {
+      XSync(display, False);
+    } else {
+      XFlush(display);
+    }
+  } else if (strcmp(what, "panic-proc") == 0) {
+    Tcl_SetPanicProc(ReturningPanic);
+  } else if (strcmp(what, "timer") == 0) {
+    Tcl_CreateTimerHandler(1500, ExitZero, NULL);
+  } else if (strcmp(what, "fork") == 0) {
+    if (fork() == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      sleep(5);
+      _exit(0);
+    }
+  } else if (strcmp(what, "alarm") == 0) {
+    alarm((unsigned)number);
+  } else if (strcmp(what, "files") == 0 || strcmp(what, "memory") == 0) {
+    struct rlimit limit;
+    if (what[0] == 'm') {
+      long pages = 0;
+      FILE *statm = fopen("/proc/self/statm", "r");
+      if (statm == NULL || fscanf(statm, "%ld", &pages) != 1) return TCL_ERROR;
+      fclose(statm);
+      number += pages * sysconf(_SC_PAGESIZE);
+    }
+    limit.rlim_cur = limit.rlim_max = (rlim_t)number;
+    if (setrlimit(what[0] == 'm' ? RLIMIT_AS : RLIMIT_NOFILE, &limit) != 0) return TCL_ERROR;
+  } else {
+    Tcl_SetResult(interp, "unknown thing to leave", TCL_STATIC);
+    return TCL_ERROR;
+  }
+  return TCL_OK;
+}
+
 int Boxtest_Init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "box_test_thread_panic", ThreadPanicCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_exit_mark", ExitMarkCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_panic", PanicCmd, NULL, NULL);
+  Tcl_CreateObjCommand(interp, "box_test_leave", LeaveCmd, NULL, NULL);
   return TCL_OK;
 }

@@ -11,7 +11,9 @@
 #include <map>
 #include <thread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include "tests/support/process.h"
 
@@ -103,6 +105,61 @@ void PressKey(const std::string& display, const std::string& key, const std::str
   if (!window.empty()) command += "windowfocus --sync " + window + " ";
   command += "key " + key + " 2>/dev/null";
   ShellText(command);
+}
+
+std::string ReadRootProperty(const std::string& display, const std::string& name) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return "<none>";
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string bytes = "<none>";
+  if (XGetWindowProperty(connection, RootWindow(connection, 0),
+                         XInternAtom(connection, name.c_str(), False), 0, 1L << 24, False,
+                         XA_STRING, &type, &format, &items, &after, &data) == Success &&
+      type == XA_STRING && format == 8) {
+    bytes.assign(reinterpret_cast<const char*>(data), items);
+  }
+  if (data != nullptr) XFree(data);
+  XCloseDisplay(connection);
+  return bytes;
+}
+
+void WriteRootProperty(const std::string& display, const std::string& name,
+                       const std::string& bytes) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return;
+  Atom property = XInternAtom(connection, name.c_str(), False);
+  if (bytes == "<none>") {
+    XDeleteProperty(connection, RootWindow(connection, 0), property);
+  } else {
+    XChangeProperty(connection, RootWindow(connection, 0), property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<int>(bytes.size()));
+  }
+  XCloseDisplay(connection);
+}
+
+bool SelectionOwned(const std::string& display, const std::string& selection) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return false;
+  Atom atom = XInternAtom(connection, selection.c_str(), False);
+  bool owned = XGetSelectionOwner(connection, atom) != None;
+  XCloseDisplay(connection);
+  return owned;
+}
+
+bool PressKeyCodes(const std::string& display, const std::vector<int>& codes) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return false;
+  for (int code : codes) XTestFakeKeyEvent(connection, static_cast<unsigned>(code), True, 0);
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+    XTestFakeKeyEvent(connection, static_cast<unsigned>(*code), False, 0);
+  }
+  XSync(connection, False);
+  XCloseDisplay(connection);
+  return true;
 }
 
 bool CloseWindow(const std::string& display, const std::string& window) {

@@ -75,6 +75,25 @@ void SendAsync(const std::string& display, const std::string& app, const std::st
 // "ERROR: message".
 std::string ReadSelection(const std::string& display, const std::string& selection);
 
+// Returns the bytes of the 8-bit STRING property of the display's first
+// root window, or "<none>" when it has no such property.
+std::string ReadRootProperty(const std::string& display, const std::string& name);
+
+// Sets the 8-bit STRING property of the display's first root window to the
+// bytes, or deletes it when bytes is "<none>".
+void WriteRootProperty(const std::string& display, const std::string& name,
+                       const std::string& bytes);
+
+// Returns true when some client owns the selection (such as
+// "CLIPBOARD_MANAGER") on the display.
+bool SelectionOwned(const std::string& display, const std::string& selection);
+
+// Presses the keys with the X key codes in order, holding each until all are
+// down, then releases them in reverse order (XTEST, as a keyboard would:
+// the layout and the lock state decide the key symbols). Returns false when
+// the display cannot be opened.
+bool PressKeyCodes(const std::string& display, const std::vector<int>& codes);
+
 // Asks the window (an X id as xdotool gives it) to close, as a window
 // manager's close button does: a WM_DELETE_WINDOW message; returns true
 // when the message was sent.
