@@ -28,6 +28,10 @@ alignas(16) char alternateStack[64 * 1024];
 // itself does too, since the crash signals are blocked while it runs.
 std::atomic<bool> crashing{false};
 
+// glimor's own process: a child that a library forked without exec shares
+// the handler, but its crash is not glimor's.
+pid_t glimorProcess = 0;
+
 // Text put together in a fixed buffer: a signal handler may not allocate.
 class FixedText {
  public:
@@ -151,7 +155,7 @@ void EndBySignal(int signal) {
 }
 
 void OnCrash(int signal, siginfo_t* info, void* context) {
-  if (crashing.exchange(true)) {
+  if (getpid() != glimorProcess || crashing.exchange(true)) {
     EndBySignal(signal);
     return;
   }
@@ -184,6 +188,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 void InstallCrashHandler() {
   const char* off = std::getenv(kNoCrashBoxVariable);
   if (off != nullptr && *off != '\0') return;
+  glimorProcess = getpid();
   stack_t stack = {};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;

@@ -11,6 +11,7 @@ inline constexpr char kNoCrashBoxVariable[] = "GLIMOR_NO_CRASH_BOX";
 // overflowing is caught too), unless kNoCrashBoxVariable is set. On a crash
 // the handler writes "glimor: <signal description>" to the saved error
 // stream, starts a child process that shows the crash box, and lets the
-// signal end the process with its default action. Call once, on the main
+// signal end the process with its default action; in a child forked
+// without exec it only does the last. Call once, on the main
 // thread, after PrepareBoxImage and before any script runs.
 void InstallCrashHandler();

@@ -285,6 +285,18 @@ TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
   EXPECT_STREQ(program.pr_fname, "glimor");
 }
 
+// A child that an extension forked without exec crashes: glimor itself
+// goes on, and neither a line nor a box says it stopped.
+TEST_F(CrashBox, CrashOfAForkedChildIsNotGlimors) {
+  WriteCrashingLibrary("puts [crash_test child]; exit 0", false);
+  CrashOutcome run = RunCrash(2);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::to_string(SIGSEGV) + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(run.boxShown);
+}
+
 // The variable leaves the crash to the system: no line, no box, and the
 // process ends by the signal.
 TEST_F(CrashBox, VariableTurnsItOff) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <tcl.h>
@@ -70,6 +71,17 @@ static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     (void)quotient;
   } else if (strcmp(kind, "overflow") == 0) {
     Recurse(0);
+  } else if (strcmp(kind, "child") == 0) {
+    int status = 0;
+    pid_t child = fork();
+    if (child == 0) {
+      *nullPointer = 1;
+      _exit(0);
+    }
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status)) {
+      Tcl_SetObjResult(interp, Tcl_NewIntObj(WTERMSIG(status)));
+      return TCL_OK;
+    }
   } else if (strcmp(kind, "thread") == 0) {
     pthread_t worker;
     if (pthread_create(&worker, NULL, CrashOnWorker, NULL) == 0) pthread_join(worker, NULL);
