@@ -19,6 +19,9 @@ namespace {
 
 const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
+// Set to a non-empty value, it leaves the crash signals to the system.
+constexpr char kNoCrashBox[] = "GLIMOR_NO_CRASH_BOX";
+
 // The handler's stack on the main thread: one whose own stack overflowed
 // has no room left for a signal frame.
 alignas(16) char alternateStack[64 * 1024];
@@ -186,7 +189,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 // Other threads get no alternate stack: their faults reach the handler, but
 // a stack overflow there ends the process by the signal without the box.
 void InstallCrashHandler() {
-  const char* off = std::getenv(kNoCrashBoxVariable);
+  const char* off = std::getenv(kNoCrashBox);
   if (off != nullptr && *off != '\0') return;
   glimorProcess = getpid();
   stack_t stack = {};

@@ -2,16 +2,12 @@
 // box, while the process still ends by the signal.
 #pragma once
 
-// The environment variable that, set to a non-empty value, leaves the crash
-// signals to the system's default action: no line, no box.
-inline constexpr char kNoCrashBoxVariable[] = "GLIMOR_NO_CRASH_BOX";
-
 // Catches SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT on every thread, with
 // an alternate signal stack for the calling thread (so that its stack
-// overflowing is caught too), unless kNoCrashBoxVariable is set. On a crash
-// the handler writes "glimor: <signal description>" to the saved error
-// stream, starts a child process that shows the crash box, and lets the
-// signal end the process with its default action; in a child forked
-// without exec it only does the last. Call once, on the main
-// thread, after PrepareBoxImage and before any script runs.
+// overflowing is caught too), unless GLIMOR_NO_CRASH_BOX is set and not
+// empty. On a crash the handler writes "glimor: <signal description>" to
+// the saved error stream, starts a child process that shows the crash box,
+// and lets the signal end the process with its default action; in a child
+// forked without exec it only does the last. Call once, on the main thread,
+// after PrepareBoxImage and before any script runs.
 void InstallCrashHandler();
