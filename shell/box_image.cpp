@@ -76,9 +76,7 @@ void BoxFailed(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(reason, sizeof reason, format, arguments);
   va_end(arguments);
-  char text[4200];
-  std::snprintf(text, sizeof text, "The error box failed: %s", reason);
-  WriteErrorText(text);
+  ReportBoxFailure(reason);
   ExitImmediately(1);
 }
 

@@ -12,7 +12,9 @@
 // shut down first, so its windows and grabs go even when a child of the
 // library shares it), restores the default signal handling with an empty
 // mask and no pending alarm, shows the box and ends with status 1 once it
-// is dismissed (at once when no display can be opened).
+// is dismissed (at once when no display can be opened). It writes nothing
+// to standard error but why the box itself failed, if it does: the caller
+// writes its own report first.
 //
 // GLIMOR_BOX_WRAPPER names a program that the image is started through
 // (for example qemu-aarch64, where an emulated program cannot start itself):

@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <initializer_list>
-#include <string>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -50,11 +50,6 @@ Tk_RestrictAction OnlyBoxEvents(ClientData, XEvent* event) {
 // runs the exit handlers).
 int OnDisplayLost(Display*) { ExitImmediately(1); }
 
-void ReportFailure(Tcl_Interp* interp) {
-  std::string text = std::string("The error box failed: ") + Tcl_GetStringResult(interp);
-  WriteErrorText(text.c_str());
-}
-
 Tcl_Obj* NumberList(std::initializer_list<int> numbers) {
   Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
   for (int number : numbers) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(number));
@@ -84,7 +79,7 @@ void ShowPanicBox(const char* title, const char* text) {
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
   if (EvalHeapCopy(boxInterp, "proc tkInit {} {}") != TCL_OK) {
-    ReportFailure(boxInterp);
+    ReportBoxFailure(Tcl_GetStringResult(boxInterp));
     return;
   }
   BoundDisplayWait("");
@@ -94,7 +89,7 @@ void ShowPanicBox(const char* title, const char* text) {
   Tk_Window mainWindow = Tk_MainWindow(boxInterp);
   WithdrawSendNames(mainWindow);
   if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) {
-    ReportFailure(boxInterp);
+    ReportBoxFailure(Tcl_GetStringResult(boxInterp));
     return;
   }
 
@@ -109,7 +104,14 @@ void ShowPanicBox(const char* title, const char* text) {
       NumberList({area.x, area.y, area.width, area.height}),
       NumberList({KeyOf(display, XK_a, 38), KeyOf(display, XK_c, 54)}),
   };
-  if (EvalWords(boxInterp, 5, words, TCL_EVAL_GLOBAL) != TCL_OK) ReportFailure(boxInterp);
+  if (EvalWords(boxInterp, 5, words, TCL_EVAL_GLOBAL) != TCL_OK)
+    ReportBoxFailure(Tcl_GetStringResult(boxInterp));
+}
+
+void ReportBoxFailure(const char* reason) {
+  char text[4200];
+  std::snprintf(text, sizeof text, "The error box failed: %s", reason);
+  WriteErrorText(text);
 }
 
 void ExitImmediately(int status) { _exit(status); }

@@ -10,5 +10,9 @@
 // box failed: " and the reason to the saved error stream. Main thread.
 void ShowPanicBox(const char* title, const char* text);
 
+// Writes "The error box failed: " and the reason (cut to fit 4200 bytes)
+// to the saved error stream. Allocates nothing.
+void ReportBoxFailure(const char* reason);
+
 // Ends the process at once with the status, running no exit handlers.
 [[noreturn]] void ExitImmediately(int status);

@@ -27,6 +27,14 @@ bool Exists(const std::string& path) {
 // Tcl text that loads the test extension (its commands box_test_*).
 std::string LoadExtension() { return "load {" BOX_TEST_EXTENSION "} Boxtest\n"; }
 
+// The value of a field ("SigBlk") of a /proc/<pid>/status text.
+std::string StatusField(const std::string& status, const std::string& field) {
+  size_t start = status.find(field + ":\t");
+  if (start == std::string::npos) return "<missing " + field + ">";
+  start += field.size() + 2;
+  return status.substr(start, status.find('\n', start) - start);
+}
+
 }  // namespace
 
 // `destroy .` takes the main window with it; the panic route must not touch
@@ -264,11 +272,12 @@ TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
 // What an extension's C code or the library's threads leave in the process
 // before start-up fails (a grab on a connection of its own, X error
 // handlers, a panic procedure of its own, a C timer or an alarm that would
-// end the process, descriptors used up to the limit, a thread that would
-// exit 0, a thread's global grab): none of it reaches the box, which shows
-// in a fresh image. The process outlives what would have ended it, Return
-// dismisses the box, and glimor ends with status 1, the message alone on
-// standard error.
+// end the process, a blocked and an ignored signal, descriptors used up to
+// the limit, a thread that would exit 0, a thread's global grab): none of it
+// reaches the box, which shows in a fresh image with few descriptors, no
+// signal blocked and only SIGPIPE ignored. The process outlives what would
+// have ended it, Return dismisses the box, and glimor ends with status 1,
+// the message alone on standard error.
 TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
   const std::string failed = "Unable to create user interface:\n\nfailed\n";
   struct Case {
@@ -283,6 +292,7 @@ TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
       {"box_test_leave panic-proc", 0, failed},
       {"box_test_leave timer", 2.5, failed},
       {"box_test_leave alarm 1", 2, failed},
+      {"box_test_leave signals", 0, failed},
       {"box_test_leave files 256\n    while {![catch {open /dev/null}]} {}", 0, failed},
       {"package require Thread\n    thread::create {after 1500 {exit 0}; thread::wait}", 2.5,
        failed},
@@ -293,11 +303,17 @@ TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
   for (const Case& c : cases) {
     WriteLibrary(library.path(), LoadExtension() + "proc _ZEL_StartGui {} {\n    " + c.leave +
                                      "\n    error failed\n}\n");
-    std::string threaded = "?";
+    std::string threaded = "?", blocked, ignored;
+    size_t descriptors = 0;
     launch.timeoutSeconds = 20;
-    launch.whileShown = [&](pid_t, const std::string&) {
+    launch.whileShown = [&](pid_t pid, const std::string&) {
       Sleep(c.wait);
       threaded = FindWindow(TestDisplay(), "Threaded");
+      std::string proc = "/proc/" + std::to_string(pid);
+      descriptors = std::stoul("0" + ShellOutput("ls " + proc + "/fd | wc -l"));
+      std::string status = ReadFile(proc + "/status");
+      blocked = StatusField(status, "SigBlk");
+      ignored = StatusField(status, "SigIgn");
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_TRUE(run.shown) << c.leave;
@@ -306,6 +322,11 @@ TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
     EXPECT_EQ(run.status, 1) << c.leave;
     EXPECT_EQ(run.err, c.err) << c.leave;
     EXPECT_EQ(threaded, "") << c.leave << ": the thread's window stayed";
+    EXPECT_LT(descriptors, 16u) << c.leave;
+    if (!Emulated()) {  // the emulator's own signal handling shows there
+      EXPECT_EQ(blocked, "0000000000000000") << c.leave;
+      EXPECT_EQ(ignored, "0000000000001000") << c.leave << ": only SIGPIPE";
+    }
   }
 }
 
@@ -434,4 +455,28 @@ TEST_F(FailedLibrary, ProcessStateTheLibraryChanged) {
     EXPECT_GE(text.height, 30) << c.change;
   }
   EXPECT_EQ(ReadFile(log), "") << "the message went to the library's log";
+}
+
+// Where no fresh image can be started (no /proc in the mount namespace, and
+// the library deleted the executable), the box shows in the failed process
+// itself, and glimor still ends with status 1 and the message.
+TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer writes warnings of its own without /proc";
+#endif
+  if (Emulated()) GTEST_SKIP() << "the emulator needs /proc";
+  if (RunShell("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespace to be had";
+  WriteLibrary(library.path(),
+               "proc _ZEL_StartGui {} {\n"
+               "    file delete [info nameofexecutable]\n    error {no image}\n}\n");
+  const std::string binary = launch.binary;
+  launch.binary = "/usr/bin/unshare";
+  launch.args = {"-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", binary};
+  bool deleted = false;
+  launch.whileShown = [&](pid_t, const std::string&) { deleted = ReadFile(binary).empty(); };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(deleted) << "the executable was not deleted";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Unable to create user interface:\n\nno image\n");
 }

@@ -5,6 +5,7 @@
  * an alarm, resource limits). */
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -94,11 +95,13 @@ static void ExitZero(ClientData data) {
 /* box_test_leave what ?number?: leaves one thing behind in the process.
  *   grab          a keyboard and pointer grab on a connection of its own
  *   xerror-panic  an X error whose handler raises a panic, on Tk's display
- *   xerror-exit   a handler that exits 0 and an X error not yet read
+ *   xerror-exit   a handler that exits 0, and a request that fails once it
+ *                 is sent (left in Xlib's buffer: the next flush sends it)
  *   panic-proc    a panic procedure of its own that returns
  *   timer         a C timer that ends the process with 0 after 1.5 s
  *   fork          a child that keeps glimor's descriptors for 5 s
  *   alarm         an alarm in number seconds
+ *   signals       SIGUSR1 blocked and SIGINT ignored
  *   files         a limit of number open files
  *   memory        an address-space limit number bytes above what is mapped */
 static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -121,11 +124,7 @@ static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     Display *display = Tk_Display(Tk_MainWindow(interp));
     XSetErrorHandler(what[7] == 'p' ? PanicOnXError : ExitOnXError);
     XDestroyWindow(display, (Window)0x7ffffff);
-    if (what[7] == 'p') {
-      XSync(display, False);
-    } else {
-      XFlush(display);
-    }
+    if (what[7] == 'p') XSync(display, False);
   } else if (strcmp(what, "panic-proc") == 0) {
     Tcl_SetPanicProc(ReturningPanic);
   } else if (strcmp(what, "timer") == 0) {
@@ -141,6 +140,12 @@ static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     }
   } else if (strcmp(what, "alarm") == 0) {
     alarm((unsigned)number);
+  } else if (strcmp(what, "signals") == 0) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &blocked, NULL);
+    signal(SIGINT, SIG_IGN);
   } else if (strcmp(what, "files") == 0 || strcmp(what, "memory") == 0) {
     struct rlimit limit;
     if (what[0] == 'm') {
