@@ -7,8 +7,10 @@
 #include <sys/prctl.h>
 #include <sys/procfs.h>
 #include <sys/resource.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -165,6 +167,36 @@ std::string CoreNote(const std::string& core, unsigned type) {
   return "";
 }
 
+// The file (its name without the directory) that the core file's table of
+// mapped files lists at the address; empty when none.
+std::string MappedFileAt(const std::string& core, uint64_t address) {
+  std::string table = CoreNote(core, NT_FILE);
+  uint64_t count = 0;
+  if (table.size() < 16) return "";
+  std::memcpy(&count, table.data(), sizeof count);
+  size_t names = 16 + count * 24;
+  if (names > table.size()) return "";
+  for (uint64_t i = 0; i < count && names < table.size(); ++i) {
+    uint64_t range[2];
+    std::memcpy(range, table.data() + 16 + i * 24, sizeof range);
+    std::string name = table.c_str() + names;
+    if (address >= range[0] && address < range[1]) return name.substr(name.rfind('/') + 1);
+    names += name.size() + 1;
+  }
+  return "";
+}
+
+// The instruction address in a thread's saved registers.
+uint64_t SavedInstruction(const elf_prstatus& status) {
+  user_regs_struct registers;
+  std::memcpy(&registers, &status.pr_reg, sizeof registers);
+#if defined(__x86_64__)
+  return registers.rip;
+#else
+  return registers.pc;
+#endif
+}
+
 // The files in the directory whose names begin with "core".
 std::vector<std::string> CoreFiles(const std::string& directory) {
   std::vector<std::string> names;
@@ -246,7 +278,9 @@ TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
 
 // With core dumps on (a limit without bound, the machine's pattern naming
 // a file in the working directory), the core file is the crashed process's:
-// its pid, the signal it ended by and its program name.
+// its pid, the signal it ended by, its program name, and the crashing
+// thread's registers as the fault left them (in the extension, not in the
+// handler).
 TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
   if (Emulated()) GTEST_SKIP() << "the emulator writes core files of its own";
   std::string pattern = ReadFile("/proc/sys/kernel/core_pattern");
@@ -283,6 +317,7 @@ TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
   EXPECT_EQ(crashed.pr_pid, run.pid);
   EXPECT_EQ(crashed.pr_cursig, SIGSEGV);
   EXPECT_STREQ(program.pr_fname, "glimor");
+  EXPECT_EQ(MappedFileAt(core, SavedInstruction(crashed)), "libcrash_test_extension.so");
 }
 
 // A child that an extension forked without exec crashes: glimor itself
