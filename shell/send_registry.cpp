@@ -34,6 +34,24 @@ std::vector<Entry> ParseRegistry(const char* data, unsigned long length) {
   return entries;
 }
 
+}  // namespace
+
+bool WithoutApplication(const std::string& registry, const std::string& name, std::string* kept) {
+  std::vector<Entry> entries = ParseRegistry(registry.data(), registry.size());
+  std::string ours;
+  for (const Entry& entry : entries) {
+    if (entry.name == name) ours = entry.window;
+  }
+  if (ours.empty()) return false;
+  kept->clear();
+  for (const Entry& entry : entries) {
+    if (entry.window != ours) kept->append(entry.text).push_back('\0');
+  }
+  return true;
+}
+
+namespace {
+
 // Reads the whole property: a first request for a part, then, when the
 // server says bytes remain, one for exactly the rest.
 bool ReadRegistry(Display* display, Window root, Atom registry, std::string* text) {
@@ -65,22 +83,12 @@ void WithdrawSendNames(Tk_Window mainWindow) {
   Window root = RootWindow(display, 0);
   Atom registry = XInternAtom(display, "InterpRegistry", False);
   XGrabServer(display);
-  std::string text;
-  if (ReadRegistry(display, root, registry, &text)) {
-    std::vector<Entry> entries = ParseRegistry(text.data(), text.size());
-    std::string ours;
-    for (const Entry& entry : entries) {
-      if (entry.name == Tk_Name(mainWindow)) ours = entry.window;
-    }
-    if (!ours.empty()) {
-      std::string kept;
-      for (const Entry& entry : entries) {
-        if (entry.window != ours) kept.append(entry.text).push_back('\0');
-      }
-      XChangeProperty(display, root, registry, XA_STRING, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(kept.data()),
-                      static_cast<int>(kept.size()));
-    }
+  std::string text, kept;
+  if (ReadRegistry(display, root, registry, &text) &&
+      WithoutApplication(text, Tk_Name(mainWindow), &kept)) {
+    XChangeProperty(display, root, registry, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kept.data()),
+                    static_cast<int>(kept.size()));
   }
   XUngrabServer(display);
   XFlush(display);

@@ -402,8 +402,8 @@ TEST(ErrorBoxResources, BoxFailureIsReported) {
   EXPECT_NE(run.err.find("sideways"), std::string::npos) << run.err;
 }
 
-// Screens from 320x240 to 480 dots per inch: the box stays inside the
-// screen; at 20 dots per inch its three lines of text stay readable (at
+// Screens from 320x240 to 8K and from 20 to 480 dots per inch: the box
+// stays inside the screen, and its three lines of text stay readable (at
 // least ten pixels a line).
 TEST(ErrorBoxScreens, BoxFitsEveryScreen) {
   struct Case {
@@ -414,6 +414,7 @@ TEST(ErrorBoxScreens, BoxFitsEveryScreen) {
       {{"-screen", "0", "320x240x24"}, 320, 240},
       {{"-dpi", "480"}, 1280, 1024},
       {{"-dpi", "20"}, 1280, 1024},
+      {{"-screen", "0", "7680x4320x24"}, 7680, 4320},
   };
   for (const Case& c : cases) {
     XServer server(c.options);

@@ -73,3 +73,35 @@ TEST_F(SendRegistry, LeavesARegistryWithoutItsNameAlone) {
     EXPECT_EQ(ReadRootProperty(TestDisplay(), kRegistry), registry);
   }
 }
+
+// The registry's text without an application: every entry of the window
+// that registered the name goes (its other interpreters too), entries
+// without a blank are dropped, and a registry without the name is refused.
+TEST(WithoutApplication, DropsTheWindowOfTheName) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string registry, name;
+    bool removed;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"0x1 velor\0"s
+       "0x1 velor #2\0"s
+       "0x2 bystander\0"s,
+       "velor", true, "0x2 bystander\0"s},
+      {"0x2 bystander\0"s
+       "0x1 velor #2\0"s,
+       "velor #2", true, "0x2 bystander\0"s},
+      {"garbage\0"s
+       "0x1 velor\0"s
+       "0x2 other"s,
+       "velor", true, "0x2 other\0"s},
+      {"0x2 bystander\0"s, "velor", false, "untouched"},
+      {"", "velor", false, "untouched"},
+  };
+  for (const Case& c : cases) {
+    std::string kept = "untouched";
+    EXPECT_EQ(WithoutApplication(c.registry, c.name, &kept), c.removed) << c.name;
+    EXPECT_EQ(kept, c.kept) << c.name;
+  }
+}
