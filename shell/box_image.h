@@ -21,6 +21,9 @@
 // it gets the executable's path as its first argument.
 #pragma once
 
+// The title of glimor's error boxes.
+inline constexpr char kBoxTitle[] = "Message from Glimor";
+
 // Saves what ExecBoxImage needs: the running executable (/proc/self/exe, or
 // the path Tcl_FindExecutable recorded), a copy of the environment given
 // (main's, as the process started), ready-made argument and environment

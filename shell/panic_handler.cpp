@@ -15,8 +15,6 @@
 
 namespace {
 
-const char kBoxTitle[] = "Message from Glimor";
-
 // Set once the box is being shown: a panic raised from inside it (on the
 // same thread, from the box's event loop in this process) must not open a
 // second one.

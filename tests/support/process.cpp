@@ -144,6 +144,7 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       break;
     }
   }
+  if (options.afterEnd && !result.timedOut) options.afterEnd(pid);
   // Whatever the child left running in its group goes too.
   kill(-pid, SIGKILL);
   if (in[1] >= 0) close(in[1]);
@@ -154,6 +155,7 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     result.status = WEXITSTATUS(waitStatus);
   } else if (WIFSIGNALED(waitStatus)) {
     result.status = WTERMSIG(waitStatus);
+    result.coreDumped = WCOREDUMP(waitStatus);
   }
   return result;
 }

@@ -9,8 +9,9 @@
 #include <vector>
 
 struct ProcessResult {
-  bool exited = false;  // ended by itself (not killed at the time limit)
-  int status = -1;      // exit status when exited, else the signal
+  bool exited = false;      // ended by itself (not killed at the time limit)
+  int status = -1;          // exit status when exited, else the signal
+  bool coreDumped = false;  // killed by a signal, with a core dump
   bool timedOut = false;
   long maxRssKiB = 0;  // the child's peak resident memory
   std::string out;
@@ -26,6 +27,9 @@ struct ProcessOptions {
   // Called about every 50 ms while the child runs, with its pid; returns
   // false once it has done its work, so it is not called again.
   std::function<bool(pid_t)> whileRunning;
+  // Called with the child's pid once it has ended and its output is closed,
+  // before whatever it left running in its process group is killed.
+  std::function<void(pid_t)> afterEnd;
 };
 
 // The command that runs the program: its own path, or, for a program built
