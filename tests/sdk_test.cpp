@@ -805,6 +805,13 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
     // sanitizers' (__asan_*, __odr_asan.*), all reserved names that are no
     // mangled C++ name, and libc's stderr where it is copied into the program.
     if (name == "stderr" || (name.size() > 1 && name[0] == '_' && name[1] != 'Z')) continue;
+    // The C++ runtime's own template instances (an unoptimised build keeps
+    // some out of line): the linker exports them because the shared
+    // libstdc++ defines them too; they are the runtime's names, not plain
+    // names of the library.
+    if (name.rfind("_ZSt", 0) == 0 || name.rfind("_ZNSt", 0) == 0 || name.rfind("_ZNKSt", 0) == 0) {
+      continue;
+    }
     plain.push_back(name);
   }
   std::sort(plain.begin(), plain.end());

@@ -157,6 +157,19 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     result.status = WTERMSIG(waitStatus);
     result.coreDumped = WCOREDUMP(waitStatus);
   }
+#ifdef GLIMOR_COVERAGE_BUILD
+  // In the coverage build a program that has used up its descriptors gets
+  // a line from gcov's runtime for every count file it cannot open: not the
+  // program's own output.
+  std::string kept;
+  for (size_t at = 0; at < result.err.size();) {
+    size_t end = result.err.find('\n', at);
+    end = end == std::string::npos ? result.err.size() : end + 1;
+    if (result.err.compare(at, 10, "profiling:") != 0) kept.append(result.err, at, end - at);
+    at = end;
+  }
+  result.err = kept;
+#endif
   return result;
 }
 
