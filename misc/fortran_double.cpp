@@ -53,6 +53,29 @@ Number Measure(const char* p) {
   return number;
 }
 
+// std::from_chars rounds correctly and, unlike strtod, reads no
+// hexadecimal, infinity or not-a-number forms. With end given, sets it to
+// the character after the number, or to null when there is none.
+double ReadMeasured(const char* p, bool negative, const char** end) {
+  Number number = Measure(p);
+  if (end != nullptr) *end = nullptr;
+  if (number.length == 0) return 0.0;
+  char small[256];
+  std::string large;
+  char* copy = small;
+  if (number.length >= sizeof small) {
+    large.resize(number.length + 1);  // room for the terminator of an out-of-range reading
+    copy = large.data();
+  }
+  std::memcpy(copy, p, number.length);
+  if (number.letter != Number::kNoLetter) copy[number.letter] = 'e';
+  double value = 0.0;
+  const std::from_chars_result reading =
+      std::from_chars(copy, copy + number.length, value, std::chars_format::general);
+  if (end != nullptr && reading.ec != std::errc::invalid_argument) *end = p + (reading.ptr - copy);
+  return FinishReading(copy, reading, value, negative);
+}
+
 // Skips the white space and the sign at the start of text; returns where the
 // number begins.
 inline const char* SkipSpaceAndSign(const char* text, bool* negative) {
@@ -78,24 +101,8 @@ ReadRoutine ChooseRead() {
 
 namespace internal {
 
-// std::from_chars rounds correctly and, unlike strtod, reads no
-// hexadecimal, infinity or not-a-number forms.
 double ReadNumberGeneral(const char* p, bool negative) {
-  Number number = Measure(p);
-  if (number.length == 0) return 0.0;
-  char small[256];
-  std::string large;
-  char* copy = small;
-  if (number.length >= sizeof small) {
-    large.resize(number.length + 1);  // room for the terminator of an out-of-range reading
-    copy = large.data();
-  }
-  std::memcpy(copy, p, number.length);
-  if (number.letter != Number::kNoLetter) copy[number.letter] = 'e';
-  double value = 0.0;
-  const std::from_chars_result reading =
-      std::from_chars(copy, copy + number.length, value, std::chars_format::general);
-  return FinishReading(copy, reading, value, negative);
+  return ReadMeasured(p, negative, nullptr);
 }
 
 }  // namespace internal
@@ -104,6 +111,17 @@ double ParseFortranDouble(const char* text) {
   bool negative = false;
   const char* p = SkipSpaceAndSign(text, &negative);
   return LevelDispatch<ReadRoutine>::By<ChooseRead>::Call(p, negative);
+}
+
+// The value and the end come from the one reading ParseFortranDouble's
+// general path makes, so the two functions agree by construction.
+FortranDoubleResult ParseFortranDoubleChecked(const char* text) {
+  bool negative = false;
+  const char* p = SkipSpaceAndSign(text, &negative);
+  const char* end = nullptr;
+  double value = ReadMeasured(p, negative, &end);
+  if (end == nullptr) return {0.0, text, false};
+  return {value, end, true};
 }
 
 VELOR_MISC_NAMESPACE_END

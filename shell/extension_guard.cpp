@@ -48,11 +48,11 @@ bool ParseVersion(const char* text, int parts[3]) {
   return std::sscanf(text, "%d.%d.%d%c", &parts[0], &parts[1], &parts[2], &rest) == 3;
 }
 
-// The refusal this thread's last dlopen made, until dlerror reports it, and
-// until the Tcl command that caused it has its error code.
-thread_local std::string pendingError;
+// The refusal this thread's last dlopen made, kept until dlerror reports it
+// (errorPending) and until the Tcl command that caused it has its error code
+// (codePending).
+thread_local ModuleRefusal pending;
 thread_local bool errorPending = false;
-thread_local ModuleRefusal pendingCode;
 thread_local bool codePending = false;
 thread_local Tcl_AsyncHandler codeHandler = nullptr;
 
@@ -63,10 +63,10 @@ int SetRefusalCode(ClientData, Tcl_Interp* interp, int code) {
   if (!codePending || interp == nullptr) return code;
   codePending = false;
   const char* result = Tcl_GetStringResult(interp);
-  size_t length = std::strlen(result), reason = pendingCode.reason.size();
+  size_t length = std::strlen(result), reason = pending.reason.size();
   if (code == TCL_ERROR && length >= reason &&
-      std::strcmp(result + length - reason, pendingCode.reason.c_str()) == 0) {
-    Tcl_SetErrorCode(interp, "VELOR", "LOAD", pendingCode.kind.c_str(), pendingCode.version.c_str(),
+      std::strcmp(result + length - reason, pending.reason.c_str()) == 0) {
+    Tcl_SetErrorCode(interp, "VELOR", "LOAD", pending.kind.c_str(), pending.version.c_str(),
                      static_cast<char*>(nullptr));
   }
   return code;
@@ -75,9 +75,8 @@ int SetRefusalCode(ClientData, Tcl_Interp* interp, int code) {
 // Notes the refusal for dlerror and for the Tcl command in progress on
 // this thread, if any.
 void NoteRefusal(const ModuleRefusal& refusal) {
-  pendingError = refusal.reason;
+  pending = refusal;
   errorPending = true;
-  pendingCode = refusal;
   codePending = true;
   if (codeHandler == nullptr) codeHandler = Tcl_AsyncCreate(SetRefusalCode, nullptr);
   Tcl_AsyncMark(codeHandler);
@@ -166,7 +165,7 @@ char* dlerror() noexcept {
   char* error = RealDlerror()();
   if (!errorPending) return error;
   errorPending = false;
-  reported.swap(pendingError);
+  reported = pending.reason;
   return &reported[0];
 }
 
