@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "misc/internal/message_log_reset.h"
 #include "misc/misc.h"
 
 namespace {
@@ -13,15 +14,6 @@ namespace {
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-// The log survives from input to input, as it does in a process: the model
-// starts from the log's text at the first input, and stops growing at a
-// size that keeps each comparison cheap.
-std::string& Model() {
-  static std::string model = MessageLog().Text();
-  return model;
-}
-constexpr size_t kModelLimit = 1 << 20;
 
 // A word of letters and digits (so the dialog command quotes it as itself)
 // from the input at *at, at most 40 characters, never empty.
@@ -39,21 +31,24 @@ std::string Word(const uint8_t* data, size_t size, size_t* at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string& model = Model();
-  const String& kept = MessageLog();
+  // Each input starts from an empty log, as a fresh process would: a log
+  // kept from input to input would make every comparison cost its whole
+  // length. The reference taken at the first input stays the log's own.
+  static const String& kept = MessageLog();
+  velor::misc::internal::ResetMessageLog();
+  std::string model;
   size_t at = 0;
   while (at < size) {
     uint8_t op = data[at++] % 8;
-    bool room = model.size() < kModelLimit;
-    if (op == 0 && room) {
+    if (op == 0) {
       std::string word = Word(data, size, &at);
       ReportWarning("%s", word.c_str());
       model += "ZEL_NonFatalError " + word + " {} 0\n";
-    } else if (op == 1 && room) {
+    } else if (op == 1) {
       std::string word = Word(data, size, &at);
       ReportInfo("%s", word.c_str());
       model += "ZEL_InfoDialog " + word + " {Glimor Info} info\n";
-    } else if (op <= 4 && room) {
+    } else if (op <= 4) {
       // Any text, blanks and percent signs too, goes in as it is.
       std::string text;
       size_t length = at < size ? data[at++] : 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "misc/internal/message_log_growth.h"
+#include "misc/internal/message_log_reset.h"
 #include "misc/internal/other_thread_report.h"
 #include "misc/internal/report_buffers.h"
 
@@ -156,6 +157,17 @@ int AppendToMessageLog(const char* format, ...) {
     QueueForMessageLog(text, length);
   }
   return 0;
+}
+
+void internal::ResetMessageLog() {
+  {
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (queued != nullptr) queued->clear();
+    anyQueued.store(false, std::memory_order_relaxed);
+  }
+  String empty;
+  Log().Swap(empty);
+  known = KnownText();
 }
 
 int GetMessageLog(String& log) {
