@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,65 @@ int Shell(const std::string& command, double timeoutSeconds = 120) {
   return run.exited ? run.status : -1;
 }
 
+// From the output of `ctest --output-on-failure`: each test that did not
+// pass, with how it ended and the output ctest printed for it (cut after
+// 6000 characters); empty when every test passed.
+std::string InnerFailures(const std::string& output) {
+  static const std::regex result(
+      R"(^ *\d+/\d+ Test +#\d+: (\S+) \.*\s*(\*\*\*)?(.*?) +[0-9.]+ sec$)");
+  static const std::regex other(R"(^ *(Start +\d+: |\d+% tests passed))");
+  std::istringstream lines(output);
+  std::string line, report, failed;
+  bool inFailure = false;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (std::regex_match(line, match, result) || std::regex_search(line, other)) {
+      if (inFailure) report += failed.substr(0, 6000) + "\n";
+      inFailure = !match.empty() && match[2].matched;
+      if (inFailure) {
+        report += match[1].str() + " (" + match[3].str() + "):\n";
+        failed.clear();
+      }
+    } else if (inFailure) {
+      failed += line + "\n";
+    }
+  }
+  if (inFailure) report += failed.substr(0, 6000) + "\n";
+  return report;
+}
+
 }  // namespace
+
+// The report of a failed inner run names each test that did not pass and
+// keeps its messages, whatever ran around it; passing tests add nothing.
+TEST(PackageCheck, InnerFailuresNameTheTestsAndTheirMessages) {
+  const std::string output =
+      "Test project /build\n"
+      "    Start 1: A.Passes\n"
+      "    Start 2: B.Fails\n"
+      "    Start 3: C.Hangs\n"
+      "1/4 Test #1: A.Passes .........................   Passed    0.03 sec\n"
+      "2/4 Test #2: B.Fails ..........................***Failed    0.02 sec\n"
+      "x.cpp:12: Failure\n"
+      "Expected equality\n"
+      "\n"
+      "    Start 4: D.Skips\n"
+      "3/4 Test #4: D.Skips ..........................   Passed    0.01 sec\n"
+      "4/4 Test #3: C.Hangs ..........................***Timeout   1.01 sec\n"
+      "still waiting\n"
+      "\n"
+      "50% tests passed, 2 tests failed out of 4\n"
+      "\n"
+      "The following tests FAILED:\n"
+      "\t  2 - B.Fails (Failed)\n"
+      "\t  3 - C.Hangs (Timeout)\n";
+  EXPECT_EQ(InnerFailures(output),
+            "B.Fails (Failed):\nx.cpp:12: Failure\nExpected equality\n\n\n"
+            "C.Hangs (Timeout):\nstill waiting\n\n\n");
+  EXPECT_EQ(InnerFailures("1/1 Test #1: A.Passes .....   Passed    0.03 sec\n"
+                          "100% tests passed, 0 tests failed out of 1\n"),
+            "");
+}
 
 TEST(PackageCheck, BuildsUnderOtherSettingsGiveTheSameBytes) {
   SKIP_UNLESS_ASKED();
@@ -273,8 +333,12 @@ TEST(PackageCheck, SuitePassesWithThePackagesInstalled) {
           ShellQuote(scratch.path()) + " " + ShellQuote(glimor) + " " + ShellQuote(dev),
       1200);
   ASSERT_TRUE(run.exited) << "did not finish in 20 minutes";
-  EXPECT_EQ(run.status, 0) << run.out.substr(run.out.size() > 20000 ? run.out.size() - 20000 : 0)
-                           << run.err;
+  // The failed inner tests with their messages; before the suite ran (the
+  // installation failed), the end of the output.
+  std::string failures = InnerFailures(run.out);
+  if (failures.empty())
+    failures = run.out.substr(run.out.size() > 20000 ? run.out.size() - 20000 : 0);
+  EXPECT_EQ(run.status, 0) << "inner tests that did not pass:\n" << failures << run.err;
   size_t at = run.out.find(" PackageInstall.StartsFindsItsLibraryAndRemovesCleanly ");
   ASSERT_NE(at, std::string::npos) << "the installed package's own test did not run";
   std::string line = run.out.substr(at, run.out.find('\n', at) - at);
