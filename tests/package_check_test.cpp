@@ -62,8 +62,8 @@ int Shell(const std::string& command, double timeoutSeconds = 120) {
 }
 
 // From the output of `ctest --output-on-failure`: each test that did not
-// pass, with how it ended and the output ctest printed for it (cut after
-// 6000 characters); empty when every test passed.
+// pass (skipped ones passed), with how it ended and the output ctest
+// printed for it (cut after 6000 characters); empty when none failed.
 std::string InnerFailures(const std::string& output) {
   static const std::regex result(
       R"(^ *\d+/\d+ Test +#\d+: (\S+) \.*\s*(\*\*\*)?(.*?) +[0-9.]+ sec$)");
@@ -75,7 +75,7 @@ std::string InnerFailures(const std::string& output) {
     std::smatch match;
     if (std::regex_match(line, match, result) || std::regex_search(line, other)) {
       if (inFailure) report += failed.substr(0, 6000) + "\n";
-      inFailure = !match.empty() && match[2].matched;
+      inFailure = !match.empty() && match[2].matched && match[3] != "Skipped";
       if (inFailure) {
         report += match[1].str() + " (" + match[3].str() + "):\n";
         failed.clear();
@@ -91,7 +91,8 @@ std::string InnerFailures(const std::string& output) {
 }  // namespace
 
 // The report of a failed inner run names each test that did not pass and
-// keeps its messages, whatever ran around it; passing tests add nothing.
+// keeps its messages, whatever ran around it; passing and skipped tests add
+// nothing.
 TEST(PackageCheck, InnerFailuresNameTheTestsAndTheirMessages) {
   const std::string output =
       "Test project /build\n"
@@ -104,7 +105,8 @@ TEST(PackageCheck, InnerFailuresNameTheTestsAndTheirMessages) {
       "Expected equality\n"
       "\n"
       "    Start 4: D.Skips\n"
-      "3/4 Test #4: D.Skips ..........................   Passed    0.01 sec\n"
+      "3/4 Test #4: D.Skips ..........................***Skipped   0.01 sec\n"
+      "tests/d.cpp:3: Skipped\n"
       "4/4 Test #3: C.Hangs ..........................***Timeout   1.01 sec\n"
       "still waiting\n"
       "\n"
