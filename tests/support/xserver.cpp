@@ -21,8 +21,11 @@ XServer::XServer(const std::vector<std::string>& options) {
   int ends[2];
   if (pipe(ends) != 0) return;
   std::string fd = std::to_string(ends[1]);
-  std::vector<std::string> words = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                    "0",    "1280x1024x24", "-nolisten", "tcp"};
+  // Without -noreset the server resets whenever its last client leaves, and
+  // refuses the clients that connect meanwhile: a test's helper (xdotool)
+  // leaving just before glimor or its box connects would fail them.
+  std::vector<std::string> words = {"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                    "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
   words.insert(words.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
