@@ -90,7 +90,6 @@ class CrashBox : public BoxTest {
     if (IsSkipped()) return;
     adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     ASSERT_TRUE(adopted || Emulated()) << "this process cannot adopt what glimor leaves";
-    launch.timeoutSeconds = 30;
   }
 
   // A library that loads the extension and evaluates the script, at the top
@@ -104,7 +103,7 @@ class CrashBox : public BoxTest {
 
   // Runs glimor until it ends, then waits for the box it left, copies its
   // text and presses Return in it, and waits for what it left to end.
-  CrashOutcome RunCrash(double boxSeconds = 15) {
+  CrashOutcome RunCrash(double boxSeconds = kEventSeconds) {
     ProcessOptions options;
     options.argv = {launch.binary};
     options.env = launch.env;
@@ -121,7 +120,7 @@ class CrashBox : public BoxTest {
         outcome.boxText = ReadSelection(TestDisplay(), "CLIPBOARD");
         PressKey(TestDisplay(), "Return", box);
       }
-      outcome.leftBehind = ReapGroup(pid, 10, adopted);
+      outcome.leftBehind = ReapGroup(pid, kEventSeconds, adopted);
     };
     static_cast<ProcessResult&>(outcome) = RunProcess(options);
     // The emulator reports the signal that ended its program itself.

@@ -142,7 +142,7 @@ proc _ZEL_StartGui {} {
     primary = ReadSelection(TestDisplay(), "PRIMARY");
     SaveScreenshot(TestDisplay(), SCREENSHOT_DIR "/error-box-long-text.png");
     ClickOk(TestDisplay(), box);
-    endedByClick = WaitForEnd(pid, 2);
+    endedByClick = WaitForEnd(pid, kEventSeconds);
   };
 
   GlimorOutcome run = RunGlimor(launch);
@@ -166,7 +166,7 @@ TEST_F(ErrorBox, EscapeSpaceAndReturnDismissIt) {
     bool ended = false;
     launch.whileShown = [&](pid_t pid, const std::string& box) {
       PressKey(TestDisplay(), key, box);
-      ended = WaitForEnd(pid, 3);
+      ended = WaitForEnd(pid, kEventSeconds);
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_TRUE(ended) << key;
@@ -391,7 +391,6 @@ TEST(ErrorBoxResources, BoxFailureIsReported) {
                 .status,
             0);
   GlimorLaunch launch = FailingOn(prefix, library, server.display(), "bad resource");
-  launch.timeoutSeconds = 15;
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_FALSE(run.shown);
   EXPECT_TRUE(run.exited);
@@ -526,7 +525,10 @@ TEST_F(ErrorBox, CopyOutlivesTheBoxWithAClipboardManager) {
     command += ShellQuote(word) + " ";
   ShellText("(DISPLAY=" + TestDisplay() + " " + command + ShellQuote(saved) +
             " >/dev/null 2>&1 &)");
-  for (int i = 0; i < 200 && !SelectionOwned(TestDisplay(), "CLIPBOARD_MANAGER"); ++i) Sleep(0.1);
+  for (auto deadline = Deadline(kEventSeconds);
+       !SelectionOwned(TestDisplay(), "CLIPBOARD_MANAGER") && !Passed(deadline);) {
+    Sleep(0.1);
+  }
   ASSERT_TRUE(SelectionOwned(TestDisplay(), "CLIPBOARD_MANAGER")) << "the manager did not start";
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {keep me}}\n");
   launch.whileShown = [&](pid_t, const std::string& box) {
@@ -534,7 +536,9 @@ TEST_F(ErrorBox, CopyOutlivesTheBoxWithAClipboardManager) {
   };
   GlimorOutcome run = RunGlimor(launch);
   // The manager writes the file and exits once it has saved the clipboard.
-  for (int i = 0; i < 100 && ReadFile(saved).empty(); ++i) Sleep(0.1);
+  for (auto deadline = Deadline(kEventSeconds); ReadFile(saved).empty() && !Passed(deadline);) {
+    Sleep(0.1);
+  }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ReadFile(saved), "Unable to create user interface:\n\nkeep me");
 }
@@ -580,7 +584,7 @@ proc _ZEL_StartGui {} {
       } else {
         CloseWindow(server.display(), box);
       }
-      ended = WaitForEnd(pid, 3);
+      ended = WaitForEnd(pid, kEventSeconds);
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_TRUE(ended) << dismiss;

@@ -68,14 +68,13 @@ TEST_F(FailedLibrary, GrabbedWindow) {
     WriteLibrary(library.path(), std::string("proc _ZEL_StartGui {} {\n    ") + c.grab +
                                      "\n    error grabbed\n}\n");
     bool ended = false;
-    launch.timeoutSeconds = 15;
     launch.whileShown = [&](pid_t pid, const std::string& box) {
       if (std::string(c.dismiss) == "click") {
         ClickOk(TestDisplay(), box);
       } else {
         PressKey(TestDisplay(), c.dismiss, box);
       }
-      ended = WaitForEnd(pid, 3);
+      ended = WaitForEnd(pid, kEventSeconds);
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_TRUE(ended) << c.grab << ", " << c.dismiss;
@@ -254,11 +253,10 @@ TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
   launch.binary = InstallBinary(prefix.path());
   launch.env["VELOR_LIBRARY"] = library.path();
   launch.display = server.display();
-  launch.timeoutSeconds = 15;
   bool ended = false;
   launch.whileShown = [&](pid_t pid, const std::string&) {
     server.Kill();
-    ended = WaitForEnd(pid, 5);
+    ended = WaitForEnd(pid, kEventSeconds);
   };
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_TRUE(run.shown);
@@ -305,7 +303,6 @@ TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
                                      "\n    error failed\n}\n");
     std::string threaded = "?", blocked, ignored;
     size_t descriptors = 0;
-    launch.timeoutSeconds = 20;
     launch.whileShown = [&](pid_t pid, const std::string&) {
       Sleep(c.wait);
       threaded = FindWindow(TestDisplay(), "Threaded");

@@ -17,10 +17,22 @@ void BoxTest::SetUp() {
   launch.env["VELOR_LIBRARY"] = library.path();
 }
 
+std::chrono::steady_clock::time_point Deadline(double seconds) {
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double>(seconds));
+}
+
+bool Passed(std::chrono::steady_clock::time_point deadline) {
+  return std::chrono::steady_clock::now() >= deadline;
+}
+
 void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 bool WaitForEnd(pid_t pid, double timeoutSeconds) {
-  for (int i = 0; i < timeoutSeconds * 20 && StillRunning(pid); ++i) Sleep(0.05);
+  for (auto deadline = Deadline(timeoutSeconds); StillRunning(pid) && !Passed(deadline);) {
+    Sleep(0.05);
+  }
   return !StillRunning(pid);
 }
 

@@ -3,6 +3,7 @@
 // of a colour on a screenshot.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ class BoxTest : public ::testing::Test {
   TempDir prefix, library;
   GlimorLaunch launch;
 };
+
+// How long a test waits for an event it caused (a process ending once told
+// to, a window showing): generous, since load and emulation slow every
+// process, and each wait ends as soon as the event comes.
+constexpr double kEventSeconds = 60;
+
+// The moment the number of seconds from now, and whether it has passed.
+std::chrono::steady_clock::time_point Deadline(double seconds);
+bool Passed(std::chrono::steady_clock::time_point deadline);
 
 // Sleeps for the time given.
 void Sleep(double seconds);

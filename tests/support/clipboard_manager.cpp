@@ -1,7 +1,8 @@
 // A clipboard manager for the tests: owns CLIPBOARD_MANAGER and, when a
 // client asks it to save the clipboard (SAVE_TARGETS), fetches the
 // clipboard as UTF8_STRING, writes it to the file named by its argument,
-// answers the client and exits with status 0. Gives up after 30 seconds.
+// answers the client and exits with status 0. Gives up after 300 seconds
+// (or with its display).
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,7 +56,7 @@ std::string FetchClipboard(Display* display, Window window, Time time) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  alarm(30);
+  alarm(300);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 1;
   Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);

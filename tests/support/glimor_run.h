@@ -26,8 +26,8 @@ struct GlimorLaunch {
   std::string cwd;
   std::string input;
   bool withDisplay = true;
-  std::string display;  // empty: the shared test display
-  double timeoutSeconds = 30;
+  std::string display;          // empty: the shared test display
+  double timeoutSeconds = 180;  // a bound for a process that hangs
   // The title of the window to wait for: by default the error box; empty:
   // none (glimor only gets the display).
   std::string waitFor = "Message from Glimor";

@@ -135,10 +135,14 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (elapsed > options.timeoutSeconds) {
+      // One that ended by itself did not time out, even when the helper
+      // ran past the limit or what it left keeps its output open.
       kill(-pid, SIGKILL);
-      if (!reaped) waitpid(pid, &waitStatus, 0);
-      reaped = true;
-      result.timedOut = true;
+      if (!reaped) {
+        waitpid(pid, &waitStatus, 0);
+        reaped = true;
+        result.timedOut = true;
+      }
       Drain(out[0], &result.out);
       Drain(err[0], &result.err);
       break;

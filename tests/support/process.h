@@ -23,7 +23,7 @@ struct ProcessOptions {
   std::map<std::string, std::string> env;  // the child's whole environment
   std::string cwd;                         // empty: the test's own
   std::string input;                       // written to standard input
-  double timeoutSeconds = 20;
+  double timeoutSeconds = 20;              // from the start; the helpers' time counts
   // Called about every 50 ms while the child runs, with its pid; returns
   // false once it has done its work, so it is not called again.
   std::function<bool(pid_t)> whileRunning;
