@@ -1,6 +1,7 @@
-/* Coverage builds only: a process that ends through _exit or _Exit, or
- * replaces its image through exec, would lose its coverage counts, which
- * gcov writes at exit. The links of a coverage build route these calls
+/* Coverage builds only: a process that ends through _exit, _Exit or a
+ * signal it raises (the crash handler's default action), or replaces its
+ * image through exec, would lose its coverage counts, which gcov writes at
+ * exit. The links of a coverage build route these calls
  * here (ld --wrap), and the counts are written first. A process that
  * becomes another user cannot write the build tree's counts: its own go
  * below /tmp/glimor-coverage-<uid>, and are not counted. */
@@ -18,6 +19,7 @@ int __real_execv(const char* path, char* const argv[]);
 int __real_execve(const char* path, char* const argv[], char* const envp[]);
 int __real_execvp(const char* file, char* const argv[]);
 int __real_execvpe(const char* file, char* const argv[], char* const envp[]);
+int __real_raise(int signal);
 int __real_setuid(uid_t uid);
 
 /* Writes the counts so far; after a failed exec the process goes on, and
@@ -55,6 +57,13 @@ int __wrap_execvp(const char* file, char* const argv[]) {
 int __wrap_execvpe(const char* file, char* const argv[], char* const envp[]) {
   Flush();
   return __real_execvpe(file, argv, envp);
+}
+
+/* Not async-signal-safe: a crash inside the allocator could hang here. The
+ * crash tests crash elsewhere, and only this build writes counts. */
+int __wrap_raise(int signal) {
+  Flush();
+  return __real_raise(signal);
 }
 
 int __wrap_setuid(uid_t uid) {
