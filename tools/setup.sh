@@ -14,7 +14,7 @@ packages=(
   gfortran valgrind clang qemu-user gcovr tcl-thread ninja-build
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
   debhelper appstream debootstrap
-  libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils openbox
+  libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils openbox stress-ng
 )
 foreign=()
 if [ "${1:-}" = "--arm64" ]; then
