@@ -477,3 +477,63 @@ TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nno image\n");
 }
+
+// How the box image starts: through a wrapper named without a directory,
+// found on PATH; directly when the wrapper named is nowhere on PATH; and
+// alike when glimor itself was started with the box image's marker in its
+// environment. Each time the box shows and glimor ends with status 1 and
+// the message alone.
+TEST_F(FailedLibrary, BoxImageStartsThroughThePathsWrapper) {
+  struct Case {
+    const char* wrapper;  // GLIMOR_BOX_WRAPPER; "" keeps the test's own
+    const char* marker;   // GLIMOR_BOX_IMAGE in glimor's environment; "" none
+    bool wrapped;         // the wrapper on PATH started the box image
+  };
+  const Case cases[] = {
+      {"glimor-test-wrapper", "", true},
+      {"no-such-glimor-wrapper", "", false},
+      {"", "7", false},
+  };
+  TempDir bin;
+  std::string used = bin / "used";
+  // Under emulation the wrapper hands the image to the emulator in turn.
+  std::string emulator = launch.env.count("GLIMOR_BOX_WRAPPER") != 0
+                             ? ShellQuote(launch.env["GLIMOR_BOX_WRAPPER"]) + " "
+                             : "";
+  WriteFile(bin / "glimor-test-wrapper",
+            "#!/bin/sh\necho \"$#\" >" + ShellQuote(used) + "\nexec " + emulator + "\"$@\"\n");
+  chmod((bin / "glimor-test-wrapper").c_str(), 0755);
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {wrapped}}\n");
+  const GlimorLaunch plain = launch;
+  for (const Case& c : cases) {
+    if (Emulated() && !c.wrapped && *c.wrapper != '\0') continue;  // it cannot start itself
+    launch = plain;
+    launch.env["PATH"] = bin.path() + ":" + launch.env["PATH"];
+    if (*c.wrapper != '\0') launch.env["GLIMOR_BOX_WRAPPER"] = c.wrapper;
+    if (*c.marker != '\0') launch.env["GLIMOR_BOX_IMAGE"] = c.marker;
+    unlink(used.c_str());
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.wrapper << c.marker;
+    EXPECT_EQ(run.status, 1) << c.wrapper << c.marker;
+    EXPECT_EQ(run.err, "Unable to create user interface:\n\nwrapped\n") << c.wrapper << c.marker;
+    // The wrapper gets the executable, the title and the text.
+    EXPECT_EQ(ReadFile(used), c.wrapped ? "3\n" : "") << c.wrapper << c.marker;
+  }
+}
+
+// A panic inside the box image (while it draws the box) ends it with status
+// 1, its reason on standard error after the message.
+TEST_F(FailedLibrary, PanicInTheBoxImageIsReported) {
+  launch.env["LD_PRELOAD"] = BOX_DRAWING_CRASH;
+  launch.env["GLIMOR_TEST_BOX_PANIC"] = "drawing refused";
+  std::string& options = launch.env["ASAN_OPTIONS"];
+  options += std::string(options.empty() ? "" : ":") + "verify_asan_link_order=0";
+  launch.waitFor = "";
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {cannot draw}}\n");
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.err,
+      "Unable to create user interface:\n\ncannot draw\nThe error box failed: drawing refused\n");
+}

@@ -1,5 +1,6 @@
 /* Preloaded into glimor by a test: the box image crashes when Tk draws the
- * box's text (through Xft); every other process draws as usual. */
+ * box's text (through Xft), or, with GLIMOR_TEST_BOX_PANIC set, panics with
+ * that text there (Tcl_Panic); every other process draws as usual. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -17,8 +18,14 @@ static int *volatile nullPointer = NULL;
 /* Xft's function of that name, its structures taken as opaque pointers. */
 void XftDrawGlyphFontSpec(void *draw, const void *color, const void *glyphs, int count) {
   typedef void Draw(void *, const void *, const void *, int);
+  typedef void Panic(const char *, ...);
   Draw *next;
-  if (inBoxImage) *nullPointer = 1;
+  if (inBoxImage) {
+    const char *panic = getenv("GLIMOR_TEST_BOX_PANIC");
+    Panic *tclPanic = (Panic *)dlsym(RTLD_DEFAULT, "Tcl_Panic");
+    if (panic != NULL && tclPanic != NULL) tclPanic("%s", panic);
+    *nullPointer = 1;
+  }
   next = (Draw *)dlsym(RTLD_NEXT, "XftDrawGlyphFontSpec");
   if (next != NULL) next(draw, color, glyphs, count);
 }
