@@ -208,6 +208,23 @@ std::vector<std::string> CoreFiles(const std::string& directory) {
   return names;
 }
 
+// The text with each run of NUL bytes written as "<N NUL bytes>", so that a
+// failure shows what else the bytes hold.
+std::string WithNulRunsCounted(const std::string& text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_not_of('\0', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) {
+      shown += "<" + std::to_string(end - at) + " NUL bytes>";
+      at = end;
+    } else {
+      shown += text[at++];
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 // The crash box's text for the signal's description.
@@ -327,7 +344,7 @@ TEST_F(CrashBox, CrashOfAForkedChildIsNotGlimors) {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::to_string(SIGSEGV) + "\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(WithNulRunsCounted(run.err), "");
   EXPECT_FALSE(run.boxShown);
 }
 

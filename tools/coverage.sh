@@ -2,10 +2,13 @@
 # Builds the tree with gcov's counters into build-coverage/, runs the test
 # suite there (the tests that build or install the Debian packages and the
 # SDK excepted: they exercise copies built elsewhere), and reports the lines
-# and branches of shell/ and misc/ that ran, with gcovr: a summary here and
-# an HTML report in build-coverage/coverage/index.html. Fails when a test
-# fails or fewer than the thresholds ran (default 95% of lines, 75% of
-# branches; branches that only throw or cannot be reached not counted).
+# and branches of shell/ and misc/ that ran, with gcovr: a summary of each
+# directory here and an HTML report in build-coverage/coverage/index.html.
+# The processes that crash tests end by a signal count too (the coverage
+# build writes their counts before the signal is raised again). Fails when
+# a test fails or fewer than the thresholds ran in either directory (default
+# 95% of lines, 75% of branches; branches that only throw or cannot be
+# reached not counted).
 #
 #   bash tools/coverage.sh [line-percent branch-percent]
 set -euo pipefail
@@ -25,6 +28,12 @@ status=0
 mkdir -p "$build/coverage"
 gcovr --root . --object-directory "$build" --filter 'shell/' --filter 'misc/' \
   --exclude-throw-branches --exclude-unreachable-branches \
-  --html-details "$build/coverage/index.html" --print-summary \
-  --fail-under-line "$lines" --fail-under-branch "$branches" || status=1
+  --json "$build/coverage/coverage.json" --html-details "$build/coverage/index.html" || status=1
+for dir in shell misc; do
+  echo "== $dir/"
+  gcovr --root . --add-tracefile "$build/coverage/coverage.json" --filter "$dir/" \
+    --print-summary --fail-under-line "$lines" --fail-under-branch "$branches" >/dev/null \
+    2>"$build/coverage/$dir.log" || status=1
+  cat "$build/coverage/$dir.log"
+done
 exit $status
