@@ -10,6 +10,28 @@
 # 95% of lines, 75% of branches; branches that only throw or cannot be
 # reached not counted).
 #
+# The lines no test reaches, and why:
+#   shell/box_image.cpp, the loop after close_range: only kernels before 5.9
+#     lack close_range.
+#   shell/crash_handler.cpp, a /proc/self/maps line that fills the whole
+#     4 KiB buffer (a module path of nearly 4 KiB), and a signal without a
+#     description (the five crash signals all have one). A module name of
+#     256 bytes or more cannot be made: file names stop at 255 bytes.
+#   shell/panic_box.cpp, the box's fixed scripts failing to evaluate, and
+#     shell/app_init.cpp, the compatibility script failing: they define
+#     procedures only.
+#   shell/error_stream.cpp, the wait for a full non-blocking standard error
+#     (a reader that stops reading while glimor reports).
+#   shell/main.cpp, Tk_Main returning: it never does.
+#   shell/application_silence.cpp, a toplevel that vanishes while the box is
+#     prepared, and the grab release of the box shown in the failed process
+#     (no /proc in a mount namespace of its own, and no executable: the
+#     coverage counts of such a process cannot be written).
+#   misc/ascii_ptr.cpp, a pointer that does not survive its round trip;
+#     misc/cpu_level.cpp, processors without AVX2 (tools/cpu_models.sh runs
+#     those under emulation); misc/standalone_interp.cpp, Tcl_Init failing
+#     for a standalone interpreter.
+#
 #   bash tools/coverage.sh [line-percent branch-percent]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,8 +54,7 @@ gcovr --root . --object-directory "$build" --filter 'shell/' --filter 'misc/' \
 for dir in shell misc; do
   echo "== $dir/"
   gcovr --root . --add-tracefile "$build/coverage/coverage.json" --filter "$dir/" \
-    --print-summary --fail-under-line "$lines" --fail-under-branch "$branches" >/dev/null \
-    2>"$build/coverage/$dir.log" || status=1
-  cat "$build/coverage/$dir.log"
+    --txt /dev/null --print-summary --fail-under-line "$lines" --fail-under-branch "$branches" \
+    || status=1
 done
 exit $status
