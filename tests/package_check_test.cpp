@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,26 +64,38 @@ int Shell(const std::string& command, double timeoutSeconds = 120) {
 // pass (skipped ones passed), with how it ended and the output ctest
 // printed for it (cut after 6000 characters); empty when none failed.
 std::string InnerFailures(const std::string& output) {
-  static const std::regex result(
-      R"(^ *\d+/\d+ Test +#\d+: (\S+) \.*\s*(\*\*\*)?(.*?) +[0-9.]+ sec$)");
-  static const std::regex other(R"(^ *(Start +\d+: |\d+% tests passed))");
   std::istringstream lines(output);
   std::string line, report, failed;
   bool inFailure = false;
+  auto endFailure = [&] {
+    if (inFailure) report += failed.substr(0, 6000) + "\n";
+    inFailure = false;
+  };
   while (std::getline(lines, line)) {
-    std::smatch match;
-    if (std::regex_match(line, match, result) || std::regex_search(line, other)) {
-      if (inFailure) report += failed.substr(0, 6000) + "\n";
-      inFailure = !match.empty() && match[2].matched && match[3] != "Skipped";
-      if (inFailure) {
-        report += match[1].str() + " (" + match[3].str() + "):\n";
-        failed.clear();
-      }
+    size_t first = line.find_first_not_of(' ');
+    std::string text = first == std::string::npos ? "" : line.substr(first);
+    // A result line: "12/40 Test #7: Name .....***Failed    0.02 sec".
+    size_t test = text.find(" Test ");
+    bool result =
+        test != std::string::npos && test > 0 && text.find_first_not_of("0123456789/") == test;
+    if (result) {
+      endFailure();
+      size_t name = text.find(": ", test);
+      size_t nameEnd = name == std::string::npos ? name : text.find(' ', name + 2);
+      size_t mark = nameEnd == std::string::npos ? nameEnd : text.find("***", nameEnd);
+      if (mark == std::string::npos) continue;
+      std::string how = text.substr(mark + 3, text.find(' ', mark) - mark - 3);
+      if (how == "Skipped") continue;
+      report += text.substr(name + 2, nameEnd - name - 2) + " (" + how + "):\n";
+      failed.clear();
+      inFailure = true;
+    } else if (text.rfind("Start ", 0) == 0 || text.find("% tests passed") != std::string::npos) {
+      endFailure();
     } else if (inFailure) {
       failed += line + "\n";
     }
   }
-  if (inFailure) report += failed.substr(0, 6000) + "\n";
+  endFailure();
   return report;
 }
 
