@@ -3,6 +3,7 @@
 // the whole process).
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include <gtest/gtest.h>
@@ -71,4 +72,19 @@ TEST(MessageLog, KeptReferenceSeesEveryMessage) {
   });
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.status, 0) << child.err.substr(child.err.rfind('\n', child.err.size() - 2) + 1);
+}
+
+// What another thread appended is in the log for each way the main thread
+// reads it: through MessageLog() and through a copy.
+TEST(MessageLog, ReadsShowWhatOtherThreadsQueued) {
+  ChildResult child = RunInChild([] {
+    size_t before = std::string(MessageLog().Text()).size();
+    std::thread([] { AppendToMessageLog("first;"); }).join();
+    std::string read = std::string(MessageLog().Text()).substr(before);
+    std::thread([] { AppendToMessageLog("second;"); }).join();
+    String copy;
+    GetMessageLog(copy);
+    std::fprintf(stderr, "%s|%s", read.c_str(), std::string(copy.Text()).substr(before).c_str());
+  });
+  EXPECT_EQ(child.err, "first;|first;second;");
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -81,4 +82,45 @@ TEST(ReportFromOtherThread, WithoutTkGoesToStandardErrorAndTheLog) {
   EXPECT_EQ(child.err, std::string(trace) + "late 1\nresult=-1\n" +
                            "log=ZEL_NonFatalError {late 1} {} 0\nappended too;|\n" + trace +
                            "the worker gives up\n\nFATAL ERROR\n");
+}
+
+namespace {
+
+// An exit handler: names the thread the process ends on.
+void NoteEndingThread() {
+  std::fprintf(stderr, "ended on the %s thread;", gettid() == getpid() ? "main" : "worker");
+}
+
+}  // namespace
+
+// A worker's fatal report whose dialog procedure returns ends the process
+// with status 1 on the main thread, right after the dialog, as a fatal
+// report there does: neither the worker nor the main thread goes on.
+TEST(ReportFromOtherThread, FatalReportEndsTheProcessWhenItsDialogReturns) {
+  ChildResult child = RunInChild([] {
+    std::atexit(NoteEndingThread);
+    TestInterp interp;
+    if (Tcl_Eval(interp.get(),
+                 "proc ZEL_FatalError {message title code} {\n"
+                 "    puts -nonewline stderr \"dialog: $message ($code);\"\n"
+                 "    flush stderr\n    return 0\n}") != TCL_OK) {
+      _exit(90);
+    }
+    interp.Share();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      ReportFatal(6, "%s", "the worker gives up");
+      std::fprintf(stderr, "the worker went on;");
+      done = true;
+    });
+    while (!done) Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT);
+    std::fprintf(stderr, "the main thread went on");
+    worker.join();
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 1);
+  // TkMessage's trace lines come around the dialog's own.
+  EXPECT_NE(child.err.find("dialog: the worker gives up (6);"), std::string::npos) << child.err;
+  EXPECT_EQ(child.err.find("went on"), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("ended on the main thread;"), std::string::npos) << child.err;
 }
