@@ -478,6 +478,67 @@ TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nno image\n");
 }
 
+// Shown in the failed process itself, the box is the only window that
+// takes input, whether start-up failed or a panic came after it: the
+// library's global grab is released (keys reach the box), a close message
+// that a window manager sends to the library's window is dropped (the
+// window stays), and the library's toplevel is withdrawn when start-up did
+// not complete.
+TEST_F(FailedLibrary, InPlaceBoxAloneTakesInput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer writes warnings of its own without /proc";
+#endif
+  if (Emulated()) GTEST_SKIP() << "the emulator needs /proc";
+  if (RunShell("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespace to be had";
+  struct Case {
+    const char* fail;  // how the library fails once its toplevel holds the grab
+    bool completed;    // start-up completed first
+    const char* err;
+  };
+  const Case cases[] = {
+      {"error {in place}", false, "Unable to create user interface:\n\nin place\n"},
+      {"after 200 {box_test_panic {in place}}", true, "in place\n"},
+  };
+  const std::string binary = launch.binary;
+  launch.binary = "/usr/bin/unshare";
+  launch.args = {"-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", binary};
+  launch.pressReturn = false;
+  for (const Case& c : cases) {
+    InstallBinary(prefix.path());  // the library deleted the last copy
+    WriteLibrary(library.path(), LoadExtension() +
+                                     "proc _ZEL_StartGui {} {\n"
+                                     "    file delete [info nameofexecutable]\n"
+                                     "    toplevel .plain\n    wm title .plain Plain\n    update\n"
+                                     "    grab -global .plain\n    " +
+                                     c.fail + "\n}\n");
+    std::string shown = "?", plain, plainAfterClose, clipboard;
+    bool ended = false;
+    launch.whileShown = [&](pid_t pid, const std::string& box) {
+      shown = Xdotool(TestDisplay(), "search --onlyvisible --name '^Plain$'");
+      plain = FindWindow(TestDisplay(), "Plain");
+      CloseWindow(TestDisplay(), plain);
+      // The process takes its events in order: once the box has copied its
+      // text, the close message sent before the keys has been handled too.
+      PressKey(TestDisplay(), "ctrl+c", box);
+      clipboard = ReadSelection(TestDisplay(), "CLIPBOARD");
+      plainAfterClose = FindWindow(TestDisplay(), "Plain");
+      PressKey(TestDisplay(), "Return", box);
+      ended = WaitForEnd(pid, kEventSeconds);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    std::string text = c.err;
+    if (!c.completed) text.pop_back();
+    EXPECT_TRUE(run.shown) << c.fail;
+    EXPECT_EQ(shown.empty(), !c.completed) << c.fail << ": the library's toplevel";
+    EXPECT_EQ(clipboard, c.completed ? "in place" : text) << c.fail << ": no key reached the box";
+    EXPECT_FALSE(plain.empty()) << c.fail;
+    EXPECT_EQ(plainAfterClose, plain) << c.fail << ": the close message reached the window";
+    EXPECT_TRUE(ended) << c.fail << ": Return did not dismiss the box";
+    EXPECT_EQ(run.status, 1) << c.fail;
+    EXPECT_EQ(run.err, c.err) << c.fail;
+  }
+}
+
 // How the box image starts: through a wrapper named without a directory,
 // found on PATH; directly when the wrapper named is nowhere on PATH; and
 // alike when glimor itself was started with the box image's marker in its
