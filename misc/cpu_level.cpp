@@ -10,6 +10,26 @@ namespace internal {
 
 namespace {
 
+// Each level's name (as kCpuLevelVariable gives it) and the level it
+// extends; the plain loops extend none and stand for themselves there.
+struct Level {
+  CpuLevel level;
+  const char* name;
+  CpuLevel extends;
+};
+constexpr Level kLevels[] = {{CpuLevel::kPlain, "plain", CpuLevel::kPlain},
+                             {CpuLevel::kSse2, "sse2", CpuLevel::kPlain},
+                             {CpuLevel::kSsse3, "ssse3", CpuLevel::kSse2},
+                             {CpuLevel::kAvx2, "avx2", CpuLevel::kSsse3},
+                             {CpuLevel::kNeon, "neon", CpuLevel::kPlain}};
+
+const Level& Find(CpuLevel level) {
+  for (const Level& known : kLevels) {
+    if (known.level == level) return known;
+  }
+  return kLevels[0];
+}
+
 // The highest level the processor has.
 CpuLevel DetectCpuLevel() {
 #if defined(__x86_64__)
@@ -33,21 +53,12 @@ CpuLevel ChosenCpuLevel() {
 
 CpuLevel RequestedCpuLevel(CpuLevel detected, const char* request) {
   if (request == nullptr) return detected;
-  struct Name {
-    const char* text;
-    CpuLevel level;
-  } const names[] = {{"plain", CpuLevel::kPlain},
-                     {"sse2", CpuLevel::kSse2},
-                     {"ssse3", CpuLevel::kSsse3},
-                     {"avx2", CpuLevel::kAvx2},
-                     {"neon", CpuLevel::kNeon}};
-  for (const Name& name : names) {
-    if (std::strcmp(request, name.text) != 0) continue;
-    // The x86 levels include those below them; Advanced SIMD only itself.
-    bool x86 = detected >= CpuLevel::kSse2 && detected <= CpuLevel::kAvx2;
-    bool included = name.level == CpuLevel::kPlain || name.level == detected ||
-                    (x86 && name.level >= CpuLevel::kSse2 && name.level <= detected);
-    return included ? name.level : detected;
+  for (const Level& named : kLevels) {
+    if (std::strcmp(request, named.name) != 0) continue;
+    for (CpuLevel level = detected;; level = Find(level).extends) {
+      if (level == named.level) return named.level;
+      if (level == CpuLevel::kPlain) return detected;
+    }
   }
   return detected;
 }
