@@ -10,24 +10,28 @@ namespace internal {
 
 namespace {
 
-// Each level's name (as kCpuLevelVariable gives it) and the level it
-// extends; the plain loops extend none and stand for themselves there.
-struct Level {
+// The levels by the names kCpuLevelVariable gives them.
+struct Name {
+  const char* text;
   CpuLevel level;
-  const char* name;
-  CpuLevel extends;
 };
-constexpr Level kLevels[] = {{CpuLevel::kPlain, "plain", CpuLevel::kPlain},
-                             {CpuLevel::kSse2, "sse2", CpuLevel::kPlain},
-                             {CpuLevel::kSsse3, "ssse3", CpuLevel::kSse2},
-                             {CpuLevel::kAvx2, "avx2", CpuLevel::kSsse3},
-                             {CpuLevel::kNeon, "neon", CpuLevel::kPlain}};
+constexpr Name kNames[] = {{"plain", CpuLevel::kPlain},
+                           {"sse2", CpuLevel::kSse2},
+                           {"ssse3", CpuLevel::kSsse3},
+                           {"avx2", CpuLevel::kAvx2},
+                           {"neon", CpuLevel::kNeon}};
 
-const Level& Find(CpuLevel level) {
-  for (const Level& known : kLevels) {
-    if (known.level == level) return known;
+// The level that level extends: SSE2 and Advanced SIMD extend the plain
+// loops, which extend none (they stand for themselves here).
+constexpr CpuLevel Extended(CpuLevel level) {
+  switch (level) {
+    case CpuLevel::kSsse3:
+      return CpuLevel::kSse2;
+    case CpuLevel::kAvx2:
+      return CpuLevel::kSsse3;
+    default:
+      return CpuLevel::kPlain;
   }
-  return kLevels[0];
 }
 
 // The highest level the processor has.
@@ -53,10 +57,10 @@ CpuLevel ChosenCpuLevel() {
 
 CpuLevel RequestedCpuLevel(CpuLevel detected, const char* request) {
   if (request == nullptr) return detected;
-  for (const Level& named : kLevels) {
-    if (std::strcmp(request, named.name) != 0) continue;
-    for (CpuLevel level = detected;; level = Find(level).extends) {
-      if (level == named.level) return named.level;
+  for (const Name& name : kNames) {
+    if (std::strcmp(request, name.text) != 0) continue;
+    for (CpuLevel level = detected;; level = Extended(level)) {
+      if (level == name.level) return name.level;
       if (level == CpuLevel::kPlain) return detected;
     }
   }
