@@ -579,6 +579,30 @@ vwait forever
       << run.out << run.err;
 }
 
+// A synchronous thread::send to a worker that reports holds the main
+// thread, which then cannot show the report: after the bounded wait the
+// report ends as one without Tk (text on standard error, -1) and glimor
+// goes on; the dialog never shows it later.
+TEST_F(Sdk, WorkerReportDuringASynchronousSendEnds) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  ProcessResult run = RunInGlimor("set examples {" + Examples() + "}\n" + R"tcl(
+package require Thread
+set worker [thread::create]
+thread::send $worker [list lappend auto_path $examples]
+puts "answer=[thread::send $worker {
+    package require velordemo
+    velordemo::warn {while the main thread waits}
+}]"
+update
+exit 0
+)tcl");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "answer"), "-1") << run.out << run.err;
+  EXPECT_EQ(run.out.find("dialog="), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("\nwhile the main thread waits\n"), std::string::npos) << run.err;
+}
+
 // The example widget extension, built with Tk's stubs, makes its widget in
 // glimor and in wish.
 TEST_F(Sdk, TkWidgetExtensionLoadsIntoGlimorAndWish) {
