@@ -357,7 +357,9 @@ TEST_F(Sdk, PackageIndexLoadsTheModuleThatProvidesTheVersion) {
   std::string index = ReadFile(Probes() + "/probec/pkgIndex.tcl");
   EXPECT_EQ(index,
             "# Tcl package index of the Velor extension MyExt.\n"
-            "package ifneeded MyExt 2.5 [list load [file join $dir libprobec.so] Myext]\n");
+            "if {[file exists [file join $dir libprobec.so]]} {\n"
+            "    package ifneeded MyExt 2.5 [list load [file join $dir libprobec.so] Myext]\n"
+            "}\n");
   TempDir work;
   WriteFile(work / "test.tcl",
             "lappend auto_path {" + Probes() +
@@ -663,8 +665,9 @@ TEST_F(Sdk, EveryHeaderCompilesAloneWithStrictWarnings) {
   EXPECT_GT(headers, 20);
 }
 
-// With a multi-config generator the package index lies beside the module in
-// each configuration's directory, and the package loads from there.
+// With a multi-config generator each configuration's directory holds an
+// index beside its module, and Tcl reads them all: the package loads from
+// the configuration that is built, whichever index Tcl reads last.
 TEST_F(Sdk, MultiConfigBuildsPackageLoads) {
   if (ShellOutput("command -v ninja").empty()) GTEST_SKIP() << "ninja is not installed";
   TempDir project;
@@ -674,18 +677,30 @@ TEST_F(Sdk, MultiConfigBuildsPackageLoads) {
             "VELOR_EXTENSION_EXPORT int Multi_Init(Tcl_Interp* interp) {\n"
             "  if (Tcl_InitStubs(interp, \"8.6\", 0) == nullptr) return TCL_ERROR;\n"
             "  return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);\n}\n");
-  ProcessResult build = RunShell(
-      CMAKE_COMMAND " " SDK_CMAKE_ARGS " -G 'Ninja Multi-Config' -S " + ShellQuote(project.path()) +
-      " -B " + ShellQuote(project / "build") + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) +
-      " >/dev/null && " CMAKE_COMMAND " --build " + ShellQuote(project / "build") +
-      " --config Debug 2>&1");
-  ASSERT_EQ(build.status, 0) << build.out << build.err;
-  EXPECT_TRUE(fs::exists(project / "build/multi/Debug/pkgIndex.tcl"));
-  WriteFile(project / "test.tcl", "lappend auto_path {" + project / "build/multi" +
-                                      "}\nputs \"version=[package require multi]\"\n");
-  ProcessResult run = RunTclsh(project / "test.tcl");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(LineValue(run.out, "version"), "1.0") << run.err;
+  std::string build = project / "build";
+  ProcessResult configure = RunShell(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -G 'Ninja Multi-Config' -S " +
+                                     ShellQuote(project.path()) + " -B " + ShellQuote(build) +
+                                     " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) + " 2>&1");
+  ASSERT_EQ(configure.status, 0) << configure.out;
+  WriteFile(project / "test.tcl",
+            "lappend auto_path {" + build + "/multi}\n"
+            "puts \"version=[package require multi]\"\n"
+            "puts \"loaded=[file tail [file dirname [lindex [info loaded] 0 0]]]\"\n");
+  // One configuration built at a time, the other's module absent: each
+  // index but the built one's is there all the same.
+  for (const char* config : {"Release", "Debug"}) {
+    RunShell("rm -f " + ShellQuote(build) + "/multi/*/libmulti.so");
+    ProcessResult made = RunShell(CMAKE_COMMAND " --build " + ShellQuote(build) + " --config " +
+                                  config + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    for (const char* other : {"Debug", "Release", "RelWithDebInfo"}) {
+      EXPECT_TRUE(fs::exists(build + "/multi/" + other + "/pkgIndex.tcl")) << other;
+    }
+    ProcessResult run = RunTclsh(project / "test.tcl");
+    EXPECT_EQ(run.status, 0) << config << "\n" << run.out << run.err;
+    EXPECT_EQ(LineValue(run.out, "version"), "1.0") << config << "\n" << run.err;
+    EXPECT_EQ(LineValue(run.out, "loaded"), config) << run.out;
+  }
 }
 
 // A tool made a host of extensions (velor_extension_host) shares its
