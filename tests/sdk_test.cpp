@@ -747,6 +747,119 @@ TEST_F(Sdk, GuideAndReferenceMainPageAreInstalled) {
   EXPECT_NE(index.find("velor_add_extension"), std::string::npos) << index.substr(0, 2000);
 }
 
+namespace {
+
+// The code blocks of a Markdown text (lines indented by four blanks after a
+// blank line), without their indentation.
+std::vector<std::string> CodeBlocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(text);
+  std::string block;
+  bool afterBlank = true, inBlock = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("    ", 0) == 0 && (inBlock || afterBlank)) {
+      block += line.substr(4) + "\n";
+      inBlock = true;
+    } else if (line.empty() && inBlock) {
+      block += "\n";
+    } else if (!line.empty()) {
+      if (inBlock) blocks.push_back(block.substr(0, block.find_last_not_of('\n') + 1) + "\n");
+      block.clear();
+      inBlock = false;
+    }
+    afterBlank = line.empty();
+  }
+  if (inBlock) blocks.push_back(block.substr(0, block.find_last_not_of('\n') + 1) + "\n");
+  return blocks;
+}
+
+// The one block of the guide that holds every one of the texts.
+std::string GuideBlock(const std::vector<std::string>& blocks,
+                       const std::vector<std::string>& texts) {
+  std::string found;
+  int count = 0;
+  for (const std::string& block : blocks) {
+    bool all = true;
+    for (const std::string& text : texts) all = all && block.find(text) != std::string::npos;
+    if (all) {
+      found = block;
+      ++count;
+    }
+  }
+  EXPECT_EQ(count, 1) << "blocks holding " << texts[0];
+  return found;
+}
+
+}  // namespace
+
+// Each route the installed guide shows, built from the guide's own text:
+// its tool.cpp and demo.cpp with its CMake lines (velor_add_extension,
+// plain CMake) and its compiler lines (pkg-config, the compiler of the
+// target in place of g++), warnings as errors. Each tool prints its log,
+// each module loads into tclsh and answers.
+TEST_F(Sdk, EveryRouteOfTheGuideBuildsFromItsText) {
+  std::vector<std::string> blocks =
+      CodeBlocks(ReadFile(prefix + "/share/doc/libvelormisc-dev/README.md"));
+  std::string tool = GuideBlock(blocks, {"int main(", "CreateStandaloneInterp"});
+  std::string demo = GuideBlock(blocks, {"#include", "Demo_Init", "Demo_Unload"});
+  const std::string header =
+      "cmake_minimum_required(VERSION 3.18)\nproject(demo VERSION 1.0 LANGUAGES CXX)\n";
+  const std::string pkgConfig = "PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
+                                " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && ";
+  struct Route {
+    const char* name;
+    std::vector<std::string> marks;  // texts that find the route's block
+    bool cmake;                      // a CMakeLists.txt, else a shell line
+    const char* product;             // the tool or the module, in the build
+  } routes[] = {
+      {"tool-cmake", {"add_executable(tool tool.cpp)"}, true, "build/tool"},
+      {"tool-pkg-config", {"tool.cpp $(pkg-config"}, false, "tool"},
+      {"velor_add_extension", {"velor_add_extension(demo demo.cpp)\n"}, true,
+       "build/demo/libdemo.so"},
+      {"plain-cmake", {"add_library(demo MODULE demo.cpp)"}, true, "build/libdemo.so"},
+      {"pkg-config", {"demo.cpp $(pkg-config"}, false, "libdemo.so"},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    std::string text = GuideBlock(blocks, route.marks);
+    TempDir work;
+    WriteFile(work / "tool.cpp", tool);
+    WriteFile(work / "demo.cpp", demo);
+    if (route.cmake) {
+      WriteFile(work / "CMakeLists.txt", header + text);
+      std::string log = BuildConsumer(work.path(), work / "build", prefix);
+      ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << text << log;
+    } else {
+      ASSERT_EQ(text.rfind("g++ ", 0), 0u) << text;
+      std::string line = SDK_CXX " -Wall -Wextra -Werror " SANITIZER_FLAGS + text.substr(3);
+      ProcessResult build = RunShell("cd " + ShellQuote(work.path()) + " && " + pkgConfig +
+                                     line.substr(0, line.size() - 1) + " 2>&1");
+      ASSERT_EQ(build.status, 0) << line << build.out;
+      EXPECT_EQ(build.out, "");
+    }
+    std::string product = work / route.product;
+    if (std::string(route.name).rfind("tool", 0) == 0) {
+      ProcessOptions options;
+      options.argv = {product};
+      options.env = BaseEnvironment();
+      ProcessResult run = RunProcess(options);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.err.find("\nZEL_NonFatalError {kept in the message log} {} 0\n"),
+                std::string::npos)
+          << run.err;
+      continue;
+    }
+    WriteFile(work / "test.tcl", "load {" + product + "} Demo\nputs \"hello=[demo::hello]\"\n"
+                                 "puts \"version=[package present demo]\"\n"
+                                 "unload {" + product + "}\nputs \"left=[info commands demo::*]\"\n");
+    ProcessResult run = RunTclsh(work / "test.tcl");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(LineValue(run.out, "hello"), "hello from demo") << run.err;
+    EXPECT_EQ(LineValue(run.out, "version"), "1.0");
+    EXPECT_EQ(LineValue(run.out, "left"), "");
+  }
+}
+
 // Extensions use Tcl's stubs, so they work in a tclsh that links Tcl
 // statically and exports none of its symbols (two Tcl libraries in one
 // process would abort at once); they link no libtcl of their own.
