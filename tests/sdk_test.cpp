@@ -169,6 +169,50 @@ TEST_F(Sdk, AskingForAnIncompatibleVersionIsRefused) {
   EXPECT_NE(run.err.find("version: 0.0.0"), std::string::npos) << run.err;
 }
 
+// find_package takes an SDK by the rule glimor loads modules by: an SDK of
+// version S meets a request for R when glimor S loads what R builds (0.x:
+// the same version, as far as the request gives it; from 1.0 on the same
+// major version and a minor version no older, the patch not counting).
+TEST(PackageVersion, RequestIsMetAsGlimorLoads) {
+  struct Case {
+    const char* sdk;
+    const char* request;
+    bool found;
+  } cases[] = {
+      {"0.0.0", "", true},      {"0.0.0", "0.0", true},   {"0.0.0", "0.0.0", true},
+      {"0.0.0", "0.0.1", false}, {"0.0.0", "0.1", false}, {"0.0.0", "1.0", false},
+      {"0.2.1", "0.2", true},   {"0.2.1", "0.2.0", false}, {"0.2.1", "0.3", false},
+      {"1.2.0", "1.1", true},   {"1.2.0", "1.2", true},   {"1.2.0", "1.2.5", true},
+      {"1.2.0", "1.0", true},   {"1.2.0", "1.3", false},  {"1.2.0", "2.0", false},
+      {"1.2.0", "0.9", false},  {"2.0.3", "1.9", false},  {"2.0.3", "2.0.9", true},
+  };
+  TempDir project;
+  // CMake's bracket arguments keep the paths as they are.
+  auto bracket = [](const std::string& text) { return "[[" + text + "]]"; };
+  std::string text = "cmake_minimum_required(VERSION 3.18)\nproject(p NONE)\n";
+  for (const Case& c : cases) {
+    std::string sdk = c.sdk, dir = project / ("sdk-" + sdk);
+    WriteFile(dir + "/VelorMiscConfig.cmake", "");
+    text += "set(PROJECT_VERSION " + sdk + ")\nset(PROJECT_VERSION_MAJOR " + sdk.substr(0, 1) +
+            ")\nset(PROJECT_VERSION_MINOR " + sdk.substr(2, 1) + ")\nset(PROJECT_VERSION_PATCH " +
+            sdk.substr(4) + ")\nconfigure_file(" +
+            bracket(SOURCE_DIR "/cmake/VelorMiscConfigVersion.cmake.in") + " " +
+            bracket(dir + "/VelorMiscConfigVersion.cmake") +
+            " @ONLY)\nunset(VelorMisc_DIR CACHE)\nfind_package(VelorMisc " + c.request +
+            " CONFIG QUIET PATHS " + bracket(dir) + " NO_DEFAULT_PATH)\nmessage(STATUS \"found " +
+            sdk + " for '" + c.request + "'=${VelorMisc_FOUND}\")\n";
+  }
+  WriteFile(project / "CMakeLists.txt", text);
+  ProcessResult run = RunShell(CMAKE_COMMAND " -S " + ShellQuote(project.path()) + " -B " +
+                               ShellQuote(project / "build"));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const Case& c : cases) {
+    std::string line = std::string("-- found ") + c.sdk + " for '" + c.request +
+                       "'=" + (c.found ? "1" : "0") + "\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  }
+}
+
 TEST_F(Sdk, ToolRunsHeadlessWithoutTk) {
   std::string tool = Examples() + "/read_doubles";
   std::string libraries = LinkedLibraries(tool);
