@@ -401,9 +401,7 @@ TEST_F(Sdk, PackageIndexLoadsTheModuleThatProvidesTheVersion) {
   std::string index = ReadFile(Probes() + "/probec/pkgIndex.tcl");
   EXPECT_EQ(index,
             "# Tcl package index of the Velor extension MyExt.\n"
-            "if {[file exists [file join $dir libprobec.so]]} {\n"
-            "    package ifneeded MyExt 2.5 [list load [file join $dir libprobec.so] Myext]\n"
-            "}\n");
+            "package ifneeded MyExt 2.5 [list load [file join $dir libprobec.so] Myext]\n");
   TempDir work;
   WriteFile(work / "test.tcl",
             "lappend auto_path {" + Probes() +
@@ -709,9 +707,9 @@ TEST_F(Sdk, EveryHeaderCompilesAloneWithStrictWarnings) {
   EXPECT_GT(headers, 20);
 }
 
-// With a multi-config generator each configuration's directory holds an
-// index beside its module, and Tcl reads them all: the package loads from
-// the configuration that is built, whichever index Tcl reads last.
+// With a multi-config generator Tcl reads the index of every configuration
+// directory: the package loads from the configuration that is built,
+// whichever directory Tcl reads last.
 TEST_F(Sdk, MultiConfigBuildsPackageLoads) {
   if (ShellOutput("command -v ninja").empty()) GTEST_SKIP() << "ninja is not installed";
   TempDir project;
@@ -730,16 +728,12 @@ TEST_F(Sdk, MultiConfigBuildsPackageLoads) {
             "lappend auto_path {" + build + "/multi}\n"
             "puts \"version=[package require multi]\"\n"
             "puts \"loaded=[file tail [file dirname [lindex [info loaded] 0 0]]]\"\n");
-  // One configuration built at a time, the other's module absent: each
-  // index but the built one's is there all the same.
+  // One configuration built at a time, the others' files removed.
   for (const char* config : {"Release", "Debug"}) {
-    RunShell("rm -f " + ShellQuote(build) + "/multi/*/libmulti.so");
+    RunShell("rm -rf " + ShellQuote(build) + "/multi/*");
     ProcessResult made = RunShell(CMAKE_COMMAND " --build " + ShellQuote(build) + " --config " +
                                   config + " 2>&1");
     ASSERT_EQ(made.status, 0) << made.out;
-    for (const char* other : {"Debug", "Release", "RelWithDebInfo"}) {
-      EXPECT_TRUE(fs::exists(build + "/multi/" + other + "/pkgIndex.tcl")) << other;
-    }
     ProcessResult run = RunTclsh(project / "test.tcl");
     EXPECT_EQ(run.status, 0) << config << "\n" << run.out << run.err;
     EXPECT_EQ(LineValue(run.out, "version"), "1.0") << config << "\n" << run.err;
@@ -902,6 +896,86 @@ TEST_F(Sdk, EveryRouteOfTheGuideBuildsFromItsText) {
     EXPECT_EQ(LineValue(run.out, "version"), "1.0");
     EXPECT_EQ(LineValue(run.out, "left"), "");
   }
+}
+
+// The build tree is an SDK as it stands: the examples build against it
+// through CMAKE_PREFIX_PATH=<build> and through VelorMisc_DIR=<build>/misc,
+// and the example tool through the build tree's pkg-config module; what
+// they make works.
+TEST_F(Sdk, BuildTreeIsAnSdk) {
+  TempDir work;
+  std::string log = BuildConsumer(SOURCE_DIR "/examples", work / "by-prefix", BUILD_DIR);
+  ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
+  ExpectToolReadsNumbers(work / "by-prefix/read_doubles");
+  EXPECT_NE(ReadFile(work / "by-prefix/CMakeCache.txt").find("VelorMisc_DIR:PATH=" BUILD_DIR),
+            std::string::npos);
+
+  ProcessResult byDir = RunShell(
+      CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " SOURCE_DIR "/examples -B " +
+      ShellQuote(work / "by-dir") +
+      " -DVelorMisc_DIR=" BUILD_DIR "/misc '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND
+      " --build " +
+      ShellQuote(work / "by-dir") + " 2>&1");
+  ASSERT_EQ(byDir.status, 0) << byDir.out << byDir.err;
+  WriteFile(work / "test.tcl", "lappend auto_path {" + work / "by-dir" +
+                                   "}\npackage require velordemo\n"
+                                   "puts \"greeting=[velordemo::greeting Ada]\"\n");
+  ProcessResult run = RunTclsh(work / "test.tcl");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada!") << run.err;
+
+  std::string tool = work / "read_doubles_pc";
+  ProcessResult build = RunShell("PKG_CONFIG_PATH=" BUILD_DIR "/misc/pkgconfig && export "
+                                 "PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
+                                 " -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS " -o " +
+                                 ShellQuote(tool) + " " SOURCE_DIR "/examples/read_doubles.cpp"
+                                 " $(pkg-config --cflags --libs velor-misc) 2>&1");
+  ASSERT_EQ(build.status, 0) << build.out;
+  ExpectToolReadsNumbers(tool);
+}
+
+// The tree added to another project with add_subdirectory: it configures
+// without touching the outer project's settings (no tests of its own, its
+// install prefix and build type left alone), its debian/changelog is the
+// one checked, and the outer project links Velor::misc and makes an
+// extension with velor_add_extension.
+TEST_F(Sdk, TreeWorksAsASubproject) {
+  TempDir outer;
+  WriteFile(outer / "CMakeLists.txt",
+            "cmake_minimum_required(VERSION 3.18)\nproject(outer VERSION 2.0 LANGUAGES C CXX)\n"
+            "enable_testing()\nadd_subdirectory([[" SOURCE_DIR "]] glimor)\n"
+            "add_executable(tool tool.cpp)\ntarget_link_libraries(tool PRIVATE Velor::misc)\n"
+            "velor_add_extension(demo demo.cpp)\n");
+  WriteFile(outer / "tool.cpp",
+            "#include \"misc/misc.h\"\nint main() { return LibraryVersion()[0] == '0' ? 0 : 1; }\n");
+  WriteFile(outer / "demo.cpp",
+            "#include \"misc/misc.h\"\n"
+            "VELOR_EXTENSION_EXPORT int Demo_Init(Tcl_Interp* interp) {\n"
+            "  if (Tcl_InitStubs(interp, \"8.6\", 0) == nullptr) return TCL_ERROR;\n"
+            "  return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);\n}\n");
+  std::string build = outer / "build";
+  ProcessResult configure =
+      RunShell(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(outer.path()) + " -B " +
+               ShellQuote(build) + " 2>&1 && " CMAKE_COMMAND " --build " + ShellQuote(build) +
+               " -j 4 --target tool demo 2>&1");
+  ASSERT_EQ(configure.status, 0) << configure.out;
+  std::string cache = ReadFile(build + "/CMakeCache.txt");
+  EXPECT_EQ(cache.find("CMAKE_INSTALL_PREFIX:PATH=/usr/local/velor"), std::string::npos);
+  EXPECT_EQ(cache.find("CMAKE_BUILD_TYPE:STRING=RelWithDebInfo"), std::string::npos);
+  EXPECT_EQ(cache.find("BUILD_TESTING"), std::string::npos);
+  EXPECT_FALSE(fs::exists(build + "/glimor/tests"));
+  ProcessResult tests = RunShell("cd " + ShellQuote(build) + " && ctest -N");
+  EXPECT_NE(tests.out.find("Total Tests: 0"), std::string::npos) << tests.out;
+
+  ProcessOptions options;
+  options.argv = {build + "/tool"};
+  options.env = BaseEnvironment();
+  EXPECT_EQ(RunProcess(options).status, 0);
+  WriteFile(outer / "test.tcl", "lappend auto_path {" + build +
+                                    "}\nputs \"version=[package require demo]\"\n");
+  ProcessResult run = RunTclsh(outer / "test.tcl");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LineValue(run.out, "version"), "2.0") << run.err;
 }
 
 // Extensions use Tcl's stubs, so they work in a tclsh that links Tcl
