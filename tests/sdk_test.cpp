@@ -596,6 +596,64 @@ puts "second=[reload::say]"
   EXPECT_EQ(LineValue(run.out, "second"), "two") << run.err;
 }
 
+// A module compiled by g++ without -fno-gnu-unique (the pkg-config line
+// without it) holds a process-unique symbol and stays mapped after unload,
+// so a rebuilt file would run its old code: glimor's unload says so and
+// names the flag; Tcl's own part of the unload (the Unload procedure) ran.
+TEST_F(Sdk, UnloadOfAModuleThatStaysMappedFails) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  if (std::string(SDK_CXX).find("g++") == std::string::npos) GTEST_SKIP() << "not g++";
+  TempDir work;
+  WriteFile(work / "sticky.cpp", R"cpp(
+#include "misc/misc.h"
+inline int& Calls() { static int calls = 0; return calls; }
+namespace {
+int Count(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(++Calls()));
+  return TCL_OK;
+}
+}  // namespace
+VELOR_EXTENSION_EXPORT int Sticky_Init(Tcl_Interp* interp) {
+  if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
+  Tcl_CreateObjCommand(interp, "sticky::count", Count, nullptr, nullptr);
+  return TCL_OK;
+}
+VELOR_EXTENSION_EXPORT int Sticky_Unload(Tcl_Interp* interp, int) {
+  Tcl_DeleteCommand(interp, "sticky::count");
+  return TCL_OK;
+}
+)cpp");
+  std::string module = work / "libsticky.so";
+  ProcessResult build = RunShell(
+      "PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
+      " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
+      " -std=c++17 -shared -fPIC " SANITIZER_FLAGS " " +
+      ShellQuote(work / "sticky.cpp") + " $(pkg-config --cflags --libs velor-misc-stubs) -o " +
+      ShellQuote(module) + " 2>&1");
+  ASSERT_EQ(build.status, 0) << build.out;
+  ASSERT_NE(RunShell("readelf -sW " + ShellQuote(module)).out.find("UNIQUE"), std::string::npos)
+      << "the compiler made no process-unique symbol";
+  ProcessResult run = RunInGlimor("set file {" + module + "}\nset demo {" + Examples() +
+                                  "/velordemo/libvelordemo.so}\n" + R"tcl(
+load $file Sticky
+puts "count=[sticky::count]"
+puts "unload=[catch {unload $file} message] $message"
+puts "code=$::errorCode"
+puts "left=[info commands sticky::*]"
+load $demo Velordemo
+puts "demo=[catch {unload $demo} message] $message"
+exit 0
+)tcl");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "count"), "1");
+  std::string unload = LineValue(run.out, "unload");
+  EXPECT_EQ(unload.rfind("1 file \"" + module + "\" stays mapped after unload", 0), 0u) << unload;
+  EXPECT_NE(unload.find("compile it with -fno-gnu-unique"), std::string::npos) << unload;
+  EXPECT_EQ(LineValue(run.out, "code"), "VELOR UNLOAD MAPPED");
+  EXPECT_EQ(LineValue(run.out, "left"), "");
+  EXPECT_EQ(LineValue(run.out, "demo"), "0 ") << run.out;
+}
+
 // A worker thread's report is handed to the main thread, whose dialog
 // procedure shows it, and the worker gets the dialog's answer; a fatal
 // report's dialog ends glimor there.
