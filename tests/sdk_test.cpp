@@ -841,6 +841,12 @@ TEST_F(Sdk, GuideAndReferenceMainPageAreInstalled) {
   if (!fs::exists(doc + "/html/index.html")) GTEST_SKIP() << "no Doxygen: no HTML reference";
   std::string index = ReadFile(doc + "/html/index.html");
   EXPECT_NE(index.find("velor_add_extension"), std::string::npos) << index.substr(0, 2000);
+  // The names the guide mentions are links into the reference.
+  for (const char* name : {"ReportWarning()", "ReportInfo()", "ZelAlloc()", "ZelFree()",
+                           "GetMessageLog()", "ParseFortranDoubleChecked()",
+                           "CreateStandaloneInterp()", "zelInterp", "zelInterpVersion"}) {
+    EXPECT_NE(index.find(std::string(">") + name + "</a>"), std::string::npos) << name;
+  }
 }
 
 namespace {
