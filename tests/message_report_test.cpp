@@ -228,19 +228,22 @@ TEST_F(DialogInterp, ReportInsideACommandKeepsItsOutcome) {
     const char* dialog = c.dialog;
     interp.Eval(dialog);
     ChildResult child = RunInChild([&] {
-      std::fprintf(stderr, "\n|%s|", interp.Eval(R"tcl(
+      std::fprintf(stderr, "\n|%s|",
+                   interp
+                       .Eval(R"tcl(
         set ok [catch {resultThenReport} result options]
         set failed [catch {errorThenReport} message failure]
         list $ok $result [dict get $options -code] $failed $message $::errorCode \
             [dict get $failure -errorcode] [dict get $failure -code] \
             [string match "*(while looking the color up)*" $::errorInfo] \
             [string match "*dialog*" $::errorInfo] $::answer
-      )tcl").c_str());
+      )tcl")
+                       .c_str());
     });
     EXPECT_EQ(child.status, 0) << dialog << child.err;
     EXPECT_NE(child.err.find("\n|0 {the command's result} 0 1 {unknown color name \"nosuch\"} "
                              "{TK LOOKUP COLOR nosuch} {TK LOOKUP COLOR nosuch} 1 1 0 " +
-                                 std::string(c.answer) + "|"),
+                             std::string(c.answer) + "|"),
               std::string::npos)
         << dialog << "\n"
         << child.err;

@@ -89,8 +89,9 @@ TEST(ReportFromOtherThread, WithoutTkGoesToStandardErrorAndTheLog) {
 // command queued for the log, and the dialog never runs for it later.
 TEST(ReportFromOtherThread, MainThreadThatTakesNoEventIsNotWaitedForEver) {
   TestInterp interp;
-  interp.Eval("set ::calls {}\n"
-              "proc ZEL_NonFatalError {message title code} { lappend ::calls $message; return 7 }");
+  interp.Eval(
+      "set ::calls {}\n"
+      "proc ZEL_NonFatalError {message title code} { lappend ::calls $message; return 7 }");
   interp.Share();
   ChildResult child = RunInChild([&] {
     std::string before = LogText();

@@ -179,12 +179,12 @@ TEST(PackageVersion, RequestIsMetAsGlimorLoads) {
     const char* request;
     bool found;
   } cases[] = {
-      {"0.0.0", "", true},      {"0.0.0", "0.0", true},   {"0.0.0", "0.0.0", true},
-      {"0.0.0", "0.0.1", false}, {"0.0.0", "0.1", false}, {"0.0.0", "1.0", false},
-      {"0.2.1", "0.2", true},   {"0.2.1", "0.2.0", false}, {"0.2.1", "0.3", false},
-      {"1.2.0", "1.1", true},   {"1.2.0", "1.2", true},   {"1.2.0", "1.2.5", true},
-      {"1.2.0", "1.0", true},   {"1.2.0", "1.3", false},  {"1.2.0", "2.0", false},
-      {"1.2.0", "0.9", false},  {"2.0.3", "1.9", false},  {"2.0.3", "2.0.9", true},
+      {"0.0.0", "", true},       {"0.0.0", "0.0", true},    {"0.0.0", "0.0.0", true},
+      {"0.0.0", "0.0.1", false}, {"0.0.0", "0.1", false},   {"0.0.0", "1.0", false},
+      {"0.2.1", "0.2", true},    {"0.2.1", "0.2.0", false}, {"0.2.1", "0.3", false},
+      {"1.2.0", "1.1", true},    {"1.2.0", "1.2", true},    {"1.2.0", "1.2.5", true},
+      {"1.2.0", "1.0", true},    {"1.2.0", "1.3", false},   {"1.2.0", "2.0", false},
+      {"1.2.0", "0.9", false},   {"2.0.3", "1.9", false},   {"2.0.3", "2.0.9", true},
   };
   TempDir project;
   // CMake's bracket arguments keep the paths as they are.
@@ -606,30 +606,33 @@ TEST_F(Sdk, UnloadOfAModuleThatStaysMappedFails) {
   TempDir work;
   WriteFile(work / "sticky.cpp", R"cpp(
 #include "misc/misc.h"
-inline int& Calls() { static int calls = 0; return calls; }
-namespace {
-int Count(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-  Tcl_SetObjResult(interp, Tcl_NewIntObj(++Calls()));
-  return TCL_OK;
-}
-}  // namespace
-VELOR_EXTENSION_EXPORT int Sticky_Init(Tcl_Interp* interp) {
-  if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
-  Tcl_CreateObjCommand(interp, "sticky::count", Count, nullptr, nullptr);
-  return TCL_OK;
-}
-VELOR_EXTENSION_EXPORT int Sticky_Unload(Tcl_Interp* interp, int) {
-  Tcl_DeleteCommand(interp, "sticky::count");
-  return TCL_OK;
-}
-)cpp");
+    inline int& Calls() {
+      static int calls = 0;
+      return calls;
+    }
+    namespace {
+    int Count(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+      Tcl_SetObjResult(interp, Tcl_NewIntObj(++Calls()));
+      return TCL_OK;
+    }
+    }  // namespace
+    VELOR_EXTENSION_EXPORT int Sticky_Init(Tcl_Interp* interp) {
+      if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
+      Tcl_CreateObjCommand(interp, "sticky::count", Count, nullptr, nullptr);
+      return TCL_OK;
+    }
+    VELOR_EXTENSION_EXPORT int Sticky_Unload(Tcl_Interp* interp, int) {
+      Tcl_DeleteCommand(interp, "sticky::count");
+      return TCL_OK;
+    }
+  )cpp");
   std::string module = work / "libsticky.so";
-  ProcessResult build = RunShell(
-      "PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
-      " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
-      " -std=c++17 -shared -fPIC " SANITIZER_FLAGS " " +
-      ShellQuote(work / "sticky.cpp") + " $(pkg-config --cflags --libs velor-misc-stubs) -o " +
-      ShellQuote(module) + " 2>&1");
+  ProcessResult build = RunShell("PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
+                                 " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
+                                 " -std=c++17 -shared -fPIC " SANITIZER_FLAGS " " +
+                                 ShellQuote(work / "sticky.cpp") +
+                                 " $(pkg-config --cflags --libs velor-misc-stubs) -o " +
+                                 ShellQuote(module) + " 2>&1");
   ASSERT_EQ(build.status, 0) << build.out;
   ASSERT_NE(RunShell("readelf -sW " + ShellQuote(module)).out.find("UNIQUE"), std::string::npos)
       << "the compiler made no process-unique symbol";
@@ -778,19 +781,20 @@ TEST_F(Sdk, MultiConfigBuildsPackageLoads) {
             "  if (Tcl_InitStubs(interp, \"8.6\", 0) == nullptr) return TCL_ERROR;\n"
             "  return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);\n}\n");
   std::string build = project / "build";
-  ProcessResult configure = RunShell(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -G 'Ninja Multi-Config' -S " +
-                                     ShellQuote(project.path()) + " -B " + ShellQuote(build) +
-                                     " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) + " 2>&1");
+  ProcessResult configure = RunShell(
+      CMAKE_COMMAND " " SDK_CMAKE_ARGS " -G 'Ninja Multi-Config' -S " + ShellQuote(project.path()) +
+      " -B " + ShellQuote(build) + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) + " 2>&1");
   ASSERT_EQ(configure.status, 0) << configure.out;
   WriteFile(project / "test.tcl",
-            "lappend auto_path {" + build + "/multi}\n"
-            "puts \"version=[package require multi]\"\n"
-            "puts \"loaded=[file tail [file dirname [lindex [info loaded] 0 0]]]\"\n");
+            "lappend auto_path {" + build +
+                "/multi}\n"
+                "puts \"version=[package require multi]\"\n"
+                "puts \"loaded=[file tail [file dirname [lindex [info loaded] 0 0]]]\"\n");
   // One configuration built at a time, the others' files removed.
   for (const char* config : {"Release", "Debug"}) {
     RunShell("rm -rf " + ShellQuote(build) + "/multi/*");
-    ProcessResult made = RunShell(CMAKE_COMMAND " --build " + ShellQuote(build) + " --config " +
-                                  config + " 2>&1");
+    ProcessResult made =
+        RunShell(CMAKE_COMMAND " --build " + ShellQuote(build) + " --config " + config + " 2>&1");
     ASSERT_EQ(made.status, 0) << made.out;
     ProcessResult run = RunTclsh(project / "test.tcl");
     EXPECT_EQ(run.status, 0) << config << "\n" << run.out << run.err;
@@ -916,7 +920,9 @@ TEST_F(Sdk, EveryRouteOfTheGuideBuildsFromItsText) {
   } routes[] = {
       {"tool-cmake", {"add_executable(tool tool.cpp)"}, true, "build/tool"},
       {"tool-pkg-config", {"tool.cpp $(pkg-config"}, false, "tool"},
-      {"velor_add_extension", {"velor_add_extension(demo demo.cpp)\n"}, true,
+      {"velor_add_extension",
+       {"velor_add_extension(demo demo.cpp)\n"},
+       true,
        "build/demo/libdemo.so"},
       {"plain-cmake", {"add_library(demo MODULE demo.cpp)"}, true, "build/libdemo.so"},
       {"pkg-config", {"demo.cpp $(pkg-config"}, false, "libdemo.so"},
@@ -951,9 +957,11 @@ TEST_F(Sdk, EveryRouteOfTheGuideBuildsFromItsText) {
           << run.err;
       continue;
     }
-    WriteFile(work / "test.tcl", "load {" + product + "} Demo\nputs \"hello=[demo::hello]\"\n"
-                                 "puts \"version=[package present demo]\"\n"
-                                 "unload {" + product + "}\nputs \"left=[info commands demo::*]\"\n");
+    WriteFile(work / "test.tcl", "load {" + product +
+                                     "} Demo\nputs \"hello=[demo::hello]\"\n"
+                                     "puts \"version=[package present demo]\"\n"
+                                     "unload {" +
+                                     product + "}\nputs \"left=[info commands demo::*]\"\n");
     ProcessResult run = RunTclsh(work / "test.tcl");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(LineValue(run.out, "hello"), "hello from demo") << run.err;
@@ -977,8 +985,8 @@ TEST_F(Sdk, BuildTreeIsAnSdk) {
   ProcessResult byDir = RunShell(
       CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " SOURCE_DIR "/examples -B " +
       ShellQuote(work / "by-dir") +
-      " -DVelorMisc_DIR=" BUILD_DIR "/misc '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND
-      " --build " +
+      " -DVelorMisc_DIR=" BUILD_DIR
+      "/misc '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND " --build " +
       ShellQuote(work / "by-dir") + " 2>&1");
   ASSERT_EQ(byDir.status, 0) << byDir.out << byDir.err;
   WriteFile(work / "test.tcl", "lappend auto_path {" + work / "by-dir" +
@@ -989,10 +997,13 @@ TEST_F(Sdk, BuildTreeIsAnSdk) {
   EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada!") << run.err;
 
   std::string tool = work / "read_doubles_pc";
-  ProcessResult build = RunShell("PKG_CONFIG_PATH=" BUILD_DIR "/misc/pkgconfig && export "
+  ProcessResult build = RunShell("PKG_CONFIG_PATH=" BUILD_DIR
+                                 "/misc/pkgconfig && export "
                                  "PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
                                  " -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS " -o " +
-                                 ShellQuote(tool) + " " SOURCE_DIR "/examples/read_doubles.cpp"
+                                 ShellQuote(tool) +
+                                 " " SOURCE_DIR
+                                 "/examples/read_doubles.cpp"
                                  " $(pkg-config --cflags --libs velor-misc) 2>&1");
   ASSERT_EQ(build.status, 0) << build.out;
   ExpectToolReadsNumbers(tool);
@@ -1007,11 +1018,13 @@ TEST_F(Sdk, TreeWorksAsASubproject) {
   TempDir outer;
   WriteFile(outer / "CMakeLists.txt",
             "cmake_minimum_required(VERSION 3.18)\nproject(outer VERSION 2.0 LANGUAGES C CXX)\n"
-            "enable_testing()\nadd_subdirectory([[" SOURCE_DIR "]] glimor)\n"
+            "enable_testing()\nadd_subdirectory([[" SOURCE_DIR
+            "]] glimor)\n"
             "add_executable(tool tool.cpp)\ntarget_link_libraries(tool PRIVATE Velor::misc)\n"
             "velor_add_extension(demo demo.cpp)\n");
-  WriteFile(outer / "tool.cpp",
-            "#include \"misc/misc.h\"\nint main() { return LibraryVersion()[0] == '0' ? 0 : 1; }\n");
+  WriteFile(
+      outer / "tool.cpp",
+      "#include \"misc/misc.h\"\nint main() { return LibraryVersion()[0] == '0' ? 0 : 1; }\n");
   WriteFile(outer / "demo.cpp",
             "#include \"misc/misc.h\"\n"
             "VELOR_EXTENSION_EXPORT int Demo_Init(Tcl_Interp* interp) {\n"
@@ -1035,8 +1048,8 @@ TEST_F(Sdk, TreeWorksAsASubproject) {
   options.argv = {build + "/tool"};
   options.env = BaseEnvironment();
   EXPECT_EQ(RunProcess(options).status, 0);
-  WriteFile(outer / "test.tcl", "lappend auto_path {" + build +
-                                    "}\nputs \"version=[package require demo]\"\n");
+  WriteFile(outer / "test.tcl",
+            "lappend auto_path {" + build + "}\nputs \"version=[package require demo]\"\n");
   ProcessResult run = RunTclsh(outer / "test.tcl");
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(LineValue(run.out, "version"), "2.0") << run.err;
