@@ -721,6 +721,7 @@ update
 puts "swatch=[winfo class .s] [winfo reqwidth .s]x[winfo reqheight .s] [winfo ismapped .s] [.s color]"
 puts "blue=[.s color blue]"
 puts "bad=[catch {.s color nosuchcolor}]"
+puts "badmessage=[catch {velorswatch::swatch .t -color nosuch} message] $message $::errorCode"
 destroy .s
 puts "gone=[info commands .s]"
 exit 0
@@ -740,6 +741,9 @@ exit 0
     EXPECT_EQ(LineValue(run.out, "swatch"), "VelorSwatch 40x20 1 red") << run.err;
     EXPECT_EQ(LineValue(run.out, "blue"), "blue");
     EXPECT_EQ(LineValue(run.out, "bad"), "1");
+    // The widget's report on its way out leaves Tk's error as Tk made it.
+    EXPECT_EQ(LineValue(run.out, "badmessage"),
+              "1 unknown color name \"nosuch\" TK LOOKUP COLOR nosuch");
     EXPECT_EQ(LineValue(run.out, "gone"), "");
   }
 }
