@@ -43,7 +43,7 @@ void PanicHandler(const char* format, ...) {
   WriteErrorText(text);
   if (pthread_equal(pthread_self(), mainThread) && !boxShowing) {
     boxShowing = true;
-    ExecBoxImage(kBoxTitle, text);
+    ExecBoxImage(kBoxTitle, text, ErrorStreamFd());
     SilenceApplication();
     ShowPanicBox(kBoxTitle, text);
   }
