@@ -234,8 +234,8 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
-// Other threads get no alternate stack: their faults reach the handler, but
-// a stack overflow there ends the process by the signal without the box.
+// Threads that glimor's process starts get an alternate stack of their own
+// (shell/thread_start.cpp).
 void InstallCrashHandler() {
   const char* off = std::getenv(kNoCrashBox);
   if (off != nullptr && *off != '\0') return;

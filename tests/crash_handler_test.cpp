@@ -221,7 +221,8 @@ std::string CrashText(const std::string& description) {
          ".\n\nThe framework's log and, where the system keeps one, a core dump have the details.";
 }
 
-// Each way an extension crashes glimor (its stack overflowing too), after start-up, during it or while the process
+// Each way an extension crashes glimor (its stack overflowing too, on the
+// main thread or a worker), after start-up, during it or while the process
 // exits (in the extension's destructor, or on a worker meanwhile), ends its process by the signal
 // (no exit status, as without glimor) after exactly one line on standard error, naming the signal
 // and, for a faulting instruction, the module that holds it. The crash box shows the signal too,
@@ -244,6 +245,8 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
     {"crash_test divide", false, SIGFPE, "Floating point exception", "libcrash_test_extension.so"},
 #endif
     {"crash_test thread", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
+    {"crash_test thread-overflow", false, SIGSEGV, "Segmentation fault",
+     "libcrash_test_extension.so"},
     {"crash_test at-exit null; exit 0", false, SIGSEGV, "Segmentation fault",
      "libcrash_test_extension.so"},
     {"crash_test at-exit worker; exit 0", false, SIGSEGV, "Segmentation fault",
