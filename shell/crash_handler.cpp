@@ -1,6 +1,7 @@
 // The crash signals' handler: only async-signal-safe work, then the default action.
 #include "shell/crash_handler.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,12 +39,12 @@ std::atomic<bool> crashing{false};
 // bounded write of its line and its fork need.
 constexpr int kSecondCrashWaitMilliseconds = 5000;
 
-// /proc/self/maps, opened at installation so that a crash with every
-// descriptor used up still names its module; with the file it is, since a
-// library may close it and give its number to a file of its own.
-int mapsFd = -1;
-dev_t mapsDevice = 0;
-ino_t mapsInode = 0;
+// A descriptor held from installation on (on /proc/self/maps), so that a
+// crash with every descriptor used up still has one to name its module
+// with; with the file it holds.
+int spareFd = -1;
+dev_t spareDevice = 0;
+ino_t spareInode = 0;
 
 // glimor's own process: a child that a library forked without exec shares
 // the handler, but its crash is not glimor's.
@@ -111,35 +112,35 @@ bool LineHolds(const char* line, uintptr_t address, char* name, size_t size) {
   return true;
 }
 
-// The descriptor of /proc/self/maps: the one opened at installation while
-// it still holds that file, else a fresh one (*opened set), else -1.
-int MapsDescriptor(bool* opened) {
-  struct stat identity;
-  *opened = false;
-  if (mapsFd >= 0 && fstat(mapsFd, &identity) == 0 && identity.st_dev == mapsDevice &&
-      identity.st_ino == mapsInode) {
-    return mapsFd;
-  }
+// Opens /proc/self/maps. Where every descriptor is in use, the one held
+// since installation gives its number up for it, provided it still holds
+// that file (a library may have closed it and given the number to a file of
+// its own).
+int OpenMaps() {
   int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  *opened = fd >= 0;
-  return fd;
+  if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || spareFd < 0) return fd;
+  struct stat identity;
+  if (fstat(spareFd, &identity) != 0 || identity.st_dev != spareDevice ||
+      identity.st_ino != spareInode) {
+    return -1;
+  }
+  close(spareFd);
+  spareFd = -1;
+  return open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
 }
 
 // Finds the file mapped at the address by reading /proc/self/maps with
 // plain system calls (the loader's own lookup may take a lock that the
 // crashed thread holds); false when none holds it or the list cannot be read.
 bool ModuleAt(uintptr_t address, char* name, size_t size) {
-  bool opened = false;
-  int maps = MapsDescriptor(&opened);
+  int maps = OpenMaps();
   if (maps < 0) return false;
   char buffer[4096];
   size_t kept = 0;
-  off_t offset = 0;
   bool found = false;
   for (;;) {
-    ssize_t got = pread(maps, buffer + kept, sizeof buffer - 1 - kept, offset);
+    ssize_t got = read(maps, buffer + kept, sizeof buffer - 1 - kept);
     if (got <= 0) break;
-    offset += got;
     size_t filled = kept + static_cast<size_t>(got);
     buffer[filled] = '\0';
     char* line = buffer;
@@ -155,7 +156,7 @@ bool ModuleAt(uintptr_t address, char* name, size_t size) {
     if (kept == sizeof buffer - 1) kept = 0;
     std::memmove(buffer, line, kept);
   }
-  if (opened) close(maps);
+  close(maps);
   return found;
 }
 
@@ -240,11 +241,11 @@ void InstallCrashHandler() {
   const char* off = std::getenv(kNoCrashBox);
   if (off != nullptr && *off != '\0') return;
   glimorProcess = getpid();
-  mapsFd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  spareFd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   struct stat identity;
-  if (mapsFd >= 0 && fstat(mapsFd, &identity) == 0) {
-    mapsDevice = identity.st_dev;
-    mapsInode = identity.st_ino;
+  if (spareFd >= 0 && fstat(spareFd, &identity) == 0) {
+    spareDevice = identity.st_dev;
+    spareInode = identity.st_ino;
   }
   stack_t stack = {};
   stack.ss_sp = alternateStack;

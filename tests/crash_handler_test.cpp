@@ -290,20 +290,25 @@ TEST_F(CrashBox, PanicWhileExitingShowsTheBox) {
 // number), or used up every descriptor. The line still goes to standard
 // error (not into the file) with its module, the box shows, and glimor's
 // standard output and error reach their end at the crash, not when the box
-// is dismissed.
+// is dismissed. (An emulator that serves /proc/self/maps itself needs
+// descriptors of its own to do so: there the used-up case may lose the
+// module.)
 TEST_F(CrashBox, DescriptorsTheLibraryLeft) {
   TempDir work;
   const std::string data = work / "data.txt";
   const std::string scripts[] = {"crash_test reuse-stream {" + data + "}", "crash_test files"};
   const std::string line = "glimor: Segmentation fault in libcrash_test_extension.so\n";
   for (const std::string& script : scripts) {
+    const bool moduleMayGo = Emulated() && script == "crash_test files";
     WriteFile(data, "");
     WriteCrashingLibrary(script, false);
     launch.timeoutSeconds = 15;
     CrashOutcome run = RunCrash();
     EXPECT_FALSE(run.timedOut) << script << ": the box kept glimor's output open";
     EXPECT_EQ(run.status, SIGSEGV) << script;
-    EXPECT_EQ(run.err, line) << script;
+    if (!moduleMayGo || run.err != "glimor: Segmentation fault\n") {
+      EXPECT_EQ(run.err, line) << script;
+    }
     EXPECT_TRUE(run.boxShown) << script;
     EXPECT_EQ(ReadFile(data), "") << script << ": the line went into the library's file";
   }
