@@ -26,9 +26,11 @@ const pthread_t mainThread = pthread_self();
 
 }  // namespace
 
-// The text is formatted into a 4096-byte buffer on the stack. A panic on
-// another thread, or one raised while the box is being shown in this
-// process, touches neither the interpreter nor Tk.
+// The text is formatted into a 4096-byte buffer on the stack. The exec of
+// the box image, which ends every thread, may be made from any thread; the
+// box in this process only from the main thread: a panic on another thread,
+// or one raised while the box is being shown in this process, touches
+// neither the interpreter nor Tk.
 void PanicHandler(const char* format, ...) {
   char text[4096];
   va_list arguments;
@@ -41,9 +43,10 @@ void PanicHandler(const char* format, ...) {
   }
 
   WriteErrorText(text);
-  if (pthread_equal(pthread_self(), mainThread) && !boxShowing) {
+  const bool onMainThread = pthread_equal(pthread_self(), mainThread);
+  if (!onMainThread || !boxShowing) ExecBoxImage(kBoxTitle, text, ErrorStreamFd());
+  if (onMainThread && !boxShowing) {
     boxShowing = true;
-    ExecBoxImage(kBoxTitle, text);
     SilenceApplication();
     ShowPanicBox(kBoxTitle, text);
   }

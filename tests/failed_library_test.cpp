@@ -125,9 +125,10 @@ proc _ZEL_StartGui {} {
 }
 
 // An extension's worker thread panics while the main thread runs the event
-// loop: the text goes to standard error and the process ends with 1 at
-// once, touching neither the interpreter nor Tk from that thread (doing so
-// used to crash), running no exit handler and showing no box.
+// loop: the text goes to standard error and the box shows in a fresh image
+// (the exec ends every thread), touching neither the interpreter nor Tk
+// from that thread (doing so used to crash) and running no exit handler;
+// glimor ends with 1 once the box is dismissed.
 TEST_F(FailedLibrary, PanicOnAnotherThread) {
   TempDir work;
   std::string mark = work / "exit-handlers-ran";
@@ -140,10 +141,11 @@ TEST_F(FailedLibrary, PanicOnAnotherThread) {
                    "    error {not reached}\n"
                    "}\n");
   GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(run.aliveWhileShown);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "worker failed: \xC3\xA9\xF0\x9F\x98\x80\n");
-  EXPECT_FALSE(run.shown);
   EXPECT_FALSE(Exists(mark)) << "exit handlers ran";
 }
 

@@ -1134,7 +1134,8 @@ velordemo::fatal 9 {lost fatal}
 // glimor exports the library for extensions to bind to, and nothing else:
 // every C++ name lies in the library's versioned namespace, and the only
 // plain names are the process-wide variables shared with extensions, the
-// load check's dlopen and dlerror (and what the linker itself defines), so
+// load check's dlopen and dlerror, the pthread_create that gives threads
+// their signal stack (and what the linker itself defines), so
 // an extension's own function of a library name is never replaced by
 // glimor's.
 TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
@@ -1167,7 +1168,7 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   }
   std::sort(plain.begin(), plain.end());
   EXPECT_GT(count, 50) << nm.out;
-  const std::vector<std::string> expected = {"dlerror", "dlopen", "zelInterp", "zelInterpNoTk",
-                                             "zelInterpVersion"};
+  const std::vector<std::string> expected = {"dlerror",   "dlopen",        "pthread_create",
+                                             "zelInterp", "zelInterpNoTk", "zelInterpVersion"};
   EXPECT_EQ(plain, expected) << nm.out;
 }
