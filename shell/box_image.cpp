@@ -3,8 +3,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -17,6 +17,7 @@
 #include <tcl.h>
 
 #include "shell/error_stream.h"
+#include "shell/launch_state.h"
 #include "shell/panic_box.h"
 #include "shell/startup.h"
 
@@ -86,21 +87,13 @@ void CloseInheritedDescriptors() {
   for (long fd = 3; fd < limit; ++fd) close(static_cast<int>(fd));
 }
 
-// Handlers are reset by the exec, but ignored signals, the mask and the
-// interval timers survive it.
-void ResetSignals() {
-  struct sigaction standard = {};
-  standard.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
-  // A closed error stream fails the write instead of killing the box.
+// The image starts with the signal state glimor started with (restored
+// before the exec); a closed error stream fails the write instead of killing
+// the box.
+void IgnoreBrokenPipes() {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  itimerval off = {};
-  for (int timer : {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF}) setitimer(timer, &off, nullptr);
 }
 
 }  // namespace
@@ -135,6 +128,7 @@ void ExecBoxImage(const char* title, const char* text) {
   if (stream != STDERR_FILENO) dup2(stream, STDERR_FILENO);
   // The connection crosses the exec so that the box image can shut it down.
   if (image.connection >= 0) fcntl(image.connection, F_SETFD, 0);
+  RestoreLaunchState();
   const char* words[5] = {};
   int count = 0;
   if (!image.wrapper.empty()) words[count++] = image.wrapper.c_str();
@@ -142,7 +136,7 @@ void ExecBoxImage(const char* title, const char* text) {
   words[count++] = title;
   words[count++] = text;
   char* const* argv = const_cast<char* const*>(words);
-  if (image.wrapper.empty()) execve("/proc/self/exe", argv, image.envp.data());
+  if (image.wrapper.empty()) ExecRunningProgram(argv, image.envp.data());
   if (*words[0] != '\0') execve(words[0], argv, image.envp.data());
 }
 
@@ -154,8 +148,11 @@ void RunBoxImageIfAsked(int argc, char** argv) {
   if (marker == nullptr || argc != 3) return;
   int connection = std::atoi(marker);
   if (connection > STDERR_FILENO) shutdown(connection, SHUT_RDWR);
+  // Named for the program rather than for the file the exec went through
+  // ("exe" of /proc/self/exe, or the loader's name).
+  prctl(PR_SET_NAME, "glimor");
   CloseInheritedDescriptors();
-  ResetSignals();
+  IgnoreBrokenPipes();
   DetachStandardInput();
   unsetenv(kMarker);
   Tcl_FindExecutable(argv[0]);

@@ -1,5 +1,6 @@
 // The process's panic procedure: every start-up failure ends here.
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -40,7 +41,13 @@ void PanicHandler(const char* format, ...) {
     text[WholeCharacterLength(text, sizeof text - 1)] = '\0';
   }
 
+  // Under a file-size limit that the library lowered, a write to a regular
+  // file fails instead of ending the process before the box.
+  struct sigaction ignore = {}, previous;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
   WriteErrorText(text);
+  sigaction(SIGXFSZ, &previous, nullptr);
   if (pthread_equal(pthread_self(), mainThread) && !boxShowing) {
     boxShowing = true;
     ExecBoxImage(kBoxTitle, text);

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -103,6 +104,9 @@ static void ExitZero(ClientData data) {
  *   alarm         an alarm in number seconds
  *   signals       SIGUSR1 blocked and SIGINT ignored
  *   files         a limit of number open files
+ *   nofile, stack, data, fsize
+ *                 a soft limit of number (files or bytes), the hard one kept
+ *   deathsignal   SIGKILL as the parent-death signal
  *   memory        an address-space limit number bytes above what is mapped */
 static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   const char *what;
@@ -146,6 +150,18 @@ static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     sigaddset(&blocked, SIGUSR1);
     sigprocmask(SIG_BLOCK, &blocked, NULL);
     signal(SIGINT, SIG_IGN);
+  } else if (strcmp(what, "nofile") == 0 || strcmp(what, "stack") == 0 ||
+             strcmp(what, "data") == 0 || strcmp(what, "fsize") == 0) {
+    int resource = what[0] == 'n'   ? RLIMIT_NOFILE
+                   : what[0] == 's' ? RLIMIT_STACK
+                   : what[0] == 'd' ? RLIMIT_DATA
+                                    : RLIMIT_FSIZE;
+    struct rlimit limit;
+    if (getrlimit(resource, &limit) != 0) return TCL_ERROR;
+    limit.rlim_cur = (rlim_t)number;
+    if (setrlimit(resource, &limit) != 0) return TCL_ERROR;
+  } else if (strcmp(what, "deathsignal") == 0) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return TCL_ERROR;
   } else if (strcmp(what, "files") == 0 || strcmp(what, "memory") == 0) {
     struct rlimit limit;
     if (what[0] == 'm') {
