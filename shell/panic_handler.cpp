@@ -12,6 +12,7 @@
 #include "shell/error_stream.h"
 #include "shell/panic_box.h"
 #include "shell/panic_route.h"
+#include "shell/well_formed_text.h"
 #include "shell/whole_characters.h"
 
 namespace {
@@ -40,19 +41,23 @@ void PanicHandler(const char* format, ...) {
   if (length >= static_cast<int>(sizeof text)) {
     text[WholeCharacterLength(text, sizeof text - 1)] = '\0';
   }
+  // Standard error and the box show the same text, in which no byte that
+  // begins no character is left (Tk would show nothing of such a text).
+  char shown[sizeof text];
+  WellFormedText(text, shown, sizeof shown);
 
   // Under a file-size limit that the library lowered, a write to a regular
   // file fails instead of ending the process before the box.
   struct sigaction ignore = {}, previous;
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
-  WriteErrorText(text);
+  WriteErrorText(shown);
   sigaction(SIGXFSZ, &previous, nullptr);
   if (pthread_equal(pthread_self(), mainThread) && !boxShowing) {
     boxShowing = true;
-    ExecBoxImage(kBoxTitle, text);
+    ExecBoxImage(kBoxTitle, shown);
     SilenceApplication();
-    ShowPanicBox(kBoxTitle, text);
+    ShowPanicBox(kBoxTitle, shown);
   }
   ExitImmediately(1);
 }

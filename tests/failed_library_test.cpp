@@ -631,3 +631,45 @@ TEST_F(FailedLibrary, LaunchersStartTheBox) {
     EXPECT_EQ(name, "glimor\n") << c.name;
   }
 }
+
+// Panic texts with bytes that are not UTF-8 (a Latin-1 byte, FF, a
+// three-byte character cut short at the end), and a text with a character
+// beyond the Basic Multilingual Plane and a NUL: standard error and the box
+// show each ill-formed part as U+FFFD, and the box's copy (Ctrl+C) is
+// well-formed UTF-8 of the same text (a NUL, which the selection cannot
+// carry, as U+FFFD).
+TEST_F(FailedLibrary, TextsWithBadBytesAreShownAndCopied) {
+  const std::string fffd = "\xEF\xBF\xBD", smile = "\xF0\x9F\x98\x80";
+  const std::string failure = "Unable to create user interface:\n\n";
+  struct Case {
+    std::string failing, err, copy;
+  };
+  const Case cases[] = {
+      {"box_test_panic_bytes [binary format H* 636166e9206f6b]", "caf" + fffd + " ok\n",
+       "caf" + fffd + " ok"},
+      {"box_test_panic_bytes [binary format H* 616263ff646566]", "abc" + fffd + "def\n",
+       "abc" + fffd + "def"},
+      {"box_test_panic_bytes [binary format H* 6162e282]", "ab" + fffd + "\n", "ab" + fffd},
+      {"error \"smile " + smile + ", nul \\0, end\"",
+       failure + "smile " + smile + ", nul " + std::string(1, '\0') + ", end\n",
+       failure + "smile " + smile + ", nul " + fffd + ", end"},
+  };
+  for (const Case& c : cases) {
+    WriteLibrary(library.path(),
+                 LoadExtension() + "proc _ZEL_StartGui {} {\n    " + c.failing + "\n}\n");
+    std::string copy = "<no copy>";
+    launch.whileShown = [&](pid_t, const std::string& box) {
+      PressKey(TestDisplay(), "ctrl+c", box);
+      for (int i = 0; i < 50; ++i) {
+        copy = ReadSelectionBytes(TestDisplay(), "CLIPBOARD", "UTF8_STRING");
+        if (copy.rfind("ERROR", 0) != 0) break;
+        Sleep(0.1);
+      }
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.failing;
+    EXPECT_EQ(run.status, 1) << c.failing;
+    EXPECT_EQ(run.err, c.err) << c.failing;
+    EXPECT_EQ(copy, c.copy) << c.failing;
+  }
+}

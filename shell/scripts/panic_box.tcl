@@ -239,15 +239,22 @@ proc ZEL_PanicSelectTo {x y} {
 }
 
 # Puts the selected text, or the whole message when nothing is selected, on
-# the clipboard.
+# the clipboard. Tk hands UTF8_STRING over in the interpreter's own form (NUL
+# as C0 80, a character beyond the Basic Multilingual Plane as two
+# surrogate halves), so that target gets the text's UTF-8 bytes, carried
+# through the identity encoding; a NUL, which Tk cuts the selection at,
+# becomes U+FFFD there.
 proc ZEL_PanicCopy {} {
     if {[llength [.text tag ranges sel]] > 0} {
         set text [.text get sel.first sel.last]
     } else {
         set text [.text get 1.0 end-1c]
     }
+    set utf8 [encoding convertto utf-8 [string map [list \0 \uFFFD] $text]]
     clipboard clear
     clipboard append -- $text
+    clipboard append -type UTF8_STRING -format UTF8_STRING -- \
+        [encoding convertfrom identity $utf8]
     set ::zel_panic_copied 1
 }
 

@@ -56,6 +56,25 @@ static int PanicCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
   return TCL_OK;
 }
 
+/* box_test_panic_bytes bytes: raises the panic on the main thread with
+ * the bytes of a byte array as they are, whatever they hold. */
+static int PanicBytesCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  char text[256];
+  int length;
+  const unsigned char *bytes;
+  (void)data;
+  if (objc != 2) {
+    Tcl_WrongNumArgs(interp, 1, objv, "bytes");
+    return TCL_ERROR;
+  }
+  bytes = Tcl_GetByteArrayFromObj(objv[1], &length);
+  if (length >= (int)sizeof text) length = (int)sizeof text - 1;
+  memcpy(text, bytes, (size_t)length);
+  text[length] = '\0';
+  Tcl_Panic("%s", text);
+  return TCL_OK;
+}
+
 static void WriteMark(void) {
   FILE *file = fopen(markPath, "w");
   if (file != NULL) fclose(file);
@@ -184,6 +203,7 @@ int Boxtest_Init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "box_test_thread_panic", ThreadPanicCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_exit_mark", ExitMarkCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_panic", PanicCmd, NULL, NULL);
+  Tcl_CreateObjCommand(interp, "box_test_panic_bytes", PanicBytesCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_leave", LeaveCmd, NULL, NULL);
   return TCL_OK;
 }
