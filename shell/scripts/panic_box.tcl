@@ -61,11 +61,19 @@ proc ZEL_PanicBox {title message area keys} {
     if {$x < $left} {set x $left}
     if {$y < $top} {set y $top}
     wm geometry . +$x+$y
+    # A dialog to the desktop, above other windows (an always-on-top one of
+    # another application would hide the box while it holds the focus), and
+    # this process's window (Tk sets _NET_WM_PID with the client machine),
+    # of the start-up it ends.
+    wm attributes . -type dialog -topmost 1
+    wm client . [info hostname]
+    ZEL_PanicDeclare
     wm deiconify .
     bell
     tkwait visibility .
     raise .
     focus -force .ok
+    ZEL_PanicStartupComplete
     vwait ::zel_panic_done
     wm withdraw .
     ZEL_PanicHandOverClipboard
