@@ -157,6 +157,6 @@ void RunBoxImageIfAsked(int argc, char** argv) {
   unsetenv(kMarker);
   Tcl_FindExecutable(argv[0]);
   Tcl_SetPanicProc(BoxFailed);
-  ShowPanicBox(argv[1], argv[2]);
+  ShowPanicBox(argv[1], argv[2], connection >= 0);
   ExitImmediately(1);
 }

@@ -16,6 +16,7 @@
 
 #include "misc/internal/evaluation.h"
 #include "shell/bootstrap_scripts.h"
+#include "shell/display_failure.h"
 #include "shell/display_wait.h"
 #include "shell/error_stream.h"
 #include "shell/pointer_monitor.h"
@@ -148,7 +149,7 @@ int StartupCompleteCommand(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const*)
 // comes. The box script gets the monitor's area and the key codes of A and
 // C besides the title and the text. The interpreter is left alive: the
 // process ends right after.
-void ShowPanicBox(const char* title, const char* text) {
+void ShowPanicBox(const char* title, const char* text, bool displayReached) {
   XSetIOErrorHandler(OnDisplayLost);
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
@@ -159,7 +160,15 @@ void ShowPanicBox(const char* title, const char* text) {
   BoundDisplayWait("");
   int status = Tk_Init(boxInterp);
   EndDisplayWait();
-  if (status != TCL_OK) return;
+  if (status != TCL_OK) {
+    if (displayReached) {
+      std::string reason = Tcl_GetStringResult(boxInterp);
+      std::string why = DisplayFailure(std::getenv("DISPLAY"));
+      if (!why.empty()) reason += ": " + why;
+      ReportBoxFailure(reason.c_str());
+    }
+    return;
+  }
   Tk_Window mainWindow = Tk_MainWindow(boxInterp);
   WithdrawSendNames(mainWindow);
   Tcl_CreateObjCommand(boxInterp, "ZEL_PanicDeclare", DeclareCommand, nullptr, nullptr);

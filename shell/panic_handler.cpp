@@ -57,7 +57,7 @@ void PanicHandler(const char* format, ...) {
     boxShowing = true;
     ExecBoxImage(kBoxTitle, shown);
     SilenceApplication();
-    ShowPanicBox(kBoxTitle, shown);
+    ShowPanicBox(kBoxTitle, shown, false);
   }
   ExitImmediately(1);
 }

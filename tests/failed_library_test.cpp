@@ -673,3 +673,59 @@ TEST_F(FailedLibrary, TextsWithBadBytesAreShownAndCopied) {
     EXPECT_EQ(copy, c.copy) << c.failing;
   }
 }
+
+namespace {
+
+// Writes an X authority file with one cookie for any display (FamilyWild,
+// no display number), which Xvfb's -auth and Xlib both take.
+void WriteWildCookie(const std::string& path) {
+  auto counted = [](const std::string& bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size())} +
+           bytes;
+  };
+  WriteFile(path, std::string("\xFF\xFF") + counted("") + counted("") +
+                      counted("MIT-MAGIC-COOKIE-1") + counted("0123456789abcdef"));
+}
+
+}  // namespace
+
+// Once glimor had reached the display, a box image that cannot reach it
+// says why after the message: a seccomp filter of the library refuses the
+// socket, or the library deleted the X authority file that holds the
+// cookie. glimor still ends with status 1.
+TEST(FailedLibraryDisplay, BoxThatCannotReachTheDisplaySaysWhy) {
+  TempDir work, prefix, library;
+  WriteWildCookie(work / "server-auth");
+  XServer server({"-auth", work / "server-auth"});
+  SKIP_WITHOUT_XVFB(server.display());
+  struct Case {
+    std::string leave, reason;
+  };
+  const Case cases[] = {
+      {"box_test_leave seccomp", "no socket can be made: Operation not permitted"},
+      {"file delete $::env(XAUTHORITY)", "cannot read the X authority file " +
+                                             (work / "client-auth") +
+                                             ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    if (Emulated() && c.leave.find("seccomp") != std::string::npos) continue;  // no filter there
+    WriteWildCookie(work / "client-auth");
+    WriteLibrary(library.path(), LoadExtension() + "proc _ZEL_StartGui {} {\n    " + c.leave +
+                                     "\n    error unreachable\n}\n");
+    GlimorLaunch launch;
+    launch.binary = InstallBinary(prefix.path());
+    launch.env["VELOR_LIBRARY"] = library.path();
+    launch.env["XAUTHORITY"] = work / "client-auth";
+    launch.display = server.display();
+    launch.timeoutSeconds = 15;
+    GlimorOutcome run = RunGlimor(launch);
+    const std::string message = "Unable to create user interface:\n\nunreachable\n";
+    const std::string report = "The error box failed: couldn't connect to display \"" +
+                               server.display() + "\": " + c.reason + "\n";
+    EXPECT_FALSE(run.shown) << c.leave;
+    EXPECT_EQ(run.status, 1) << c.leave;
+    EXPECT_EQ(run.err.substr(0, message.size()), message) << c.leave;
+    const size_t tail = run.err.size() >= report.size() ? run.err.size() - report.size() : 0;
+    EXPECT_EQ(run.err.substr(tail), report) << c.leave;
+  }
+}
