@@ -87,10 +87,21 @@ void CloseInheritedDescriptors() {
   for (long fd = 3; fd < limit; ++fd) close(static_cast<int>(fd));
 }
 
-// The image starts with the signal state glimor started with (restored
-// before the exec); a closed error stream fails the write instead of killing
-// the box.
-void IgnoreBrokenPipes() {
+// The image starts with the ignored signals and the mask glimor started
+// with (restored before the exec); handlers that a library's constructor
+// installed in it go back to the default action, so a crash of the box ends
+// it by the signal. A closed error stream fails the write instead of
+// killing the box.
+void ResetSignals() {
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction now;
+    if (sigaction(signal, nullptr, &now) != 0) continue;
+    bool handled = (now.sa_flags & SA_SIGINFO) != 0 ||
+                   (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+    if (handled) sigaction(signal, &standard, nullptr);
+  }
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
@@ -152,7 +163,7 @@ void RunBoxImageIfAsked(int argc, char** argv) {
   // ("exe" of /proc/self/exe, or the loader's name).
   prctl(PR_SET_NAME, "glimor");
   CloseInheritedDescriptors();
-  IgnoreBrokenPipes();
+  ResetSignals();
   DetachStandardInput();
   unsetenv(kMarker);
   Tcl_FindExecutable(argv[0]);
