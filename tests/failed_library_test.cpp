@@ -551,6 +551,30 @@ TEST_F(FailedLibrary, LoweredLimitsDoNotReachTheBox) {
   }
 }
 
+// The signals ignored when glimor started (SIGHUP, as under nohup) stay
+// ignored in the box, while what the library blocked and ignored (SIGUSR1,
+// SIGINT) does not reach it.
+TEST_F(FailedLibrary, BoxKeepsTheSignalsGlimorStartedWith) {
+  if (Emulated()) GTEST_SKIP() << "the emulator's own signal handling shows in the box";
+  WriteLibrary(library.path(), LoadExtension() +
+                                   "proc _ZEL_StartGui {} {\n"
+                                   "    box_test_leave signals\n    error failed\n}\n");
+  const std::string binary = launch.binary;
+  launch.binary = "/bin/sh";
+  launch.args = {"-c", "trap '' HUP; exec \"$0\"", binary};
+  std::string blocked, ignored;
+  launch.whileShown = [&](pid_t pid, const std::string&) {
+    std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    blocked = StatusField(status, "SigBlk");
+    ignored = StatusField(status, "SigIgn");
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(blocked, "0000000000000000");
+  EXPECT_EQ(ignored, "0000000000001001") << "SIGHUP and SIGPIPE";
+}
+
 // A parent-death signal that the library set does not reach the box: the
 // box outlives the process that started glimor, and Return still ends it.
 TEST_F(FailedLibrary, ParentDeathSignalDoesNotReachTheBox) {
