@@ -79,21 +79,17 @@ int FindInterpreter(dl_phdr_info* info, size_t, void* data) {
 // glimor`, as from a mount that forbids executing files) it is the loader,
 // and glimor's file is only one of its mappings; under valgrind it is the
 // tool, whatever readlink says (valgrind answers that with glimor's path).
+// A mapped file that stat cannot reach (deleted since) leaves it to
+// /proc/self/exe.
 void FindProgram() {
   char self[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return;
   self[length] = '\0';
   char mapped[PATH_MAX];
-  if (!MappedFile(reinterpret_cast<uintptr_t>(&FindProgram), mapped, sizeof mapped) ||
-      SameFile("/proc/self/exe", mapped)) {
-    state.self = Self::kProgram;
-    std::memcpy(state.program, self, static_cast<size_t>(length) + 1);
-    return;
-  }
-  // A file that stat cannot reach (deleted since) is kept as /proc/self/exe.
   struct stat mappedFile;
-  if (stat(mapped, &mappedFile) != 0) {
+  if (!MappedFile(reinterpret_cast<uintptr_t>(&FindProgram), mapped, sizeof mapped) ||
+      stat(mapped, &mappedFile) != 0 || SameFile("/proc/self/exe", mapped)) {
     state.self = Self::kProgram;
     std::memcpy(state.program, self, static_cast<size_t>(length) + 1);
     return;
