@@ -659,9 +659,9 @@ TEST_F(FailedLibrary, LaunchersStartTheBox) {
 // Panic texts with bytes that are not UTF-8 (a Latin-1 byte, FF, a
 // three-byte character cut short at the end), and a text with a character
 // beyond the Basic Multilingual Plane and a NUL: standard error and the box
-// show each ill-formed part as U+FFFD, and the box's copy (Ctrl+C) is
-// well-formed UTF-8 of the same text (a NUL, which the selection cannot
-// carry, as U+FFFD).
+// show each ill-formed part as U+FFFD, and the box's copy (Ctrl+A, Ctrl+C)
+// and its X selection are well-formed UTF-8 of the same text (a NUL, which
+// a selection cannot carry, as U+FFFD).
 TEST_F(FailedLibrary, TextsWithBadBytesAreShownAndCopied) {
   const std::string fffd = "\xEF\xBF\xBD", smile = "\xF0\x9F\x98\x80";
   const std::string failure = "Unable to create user interface:\n\n";
@@ -681,20 +681,23 @@ TEST_F(FailedLibrary, TextsWithBadBytesAreShownAndCopied) {
   for (const Case& c : cases) {
     WriteLibrary(library.path(),
                  LoadExtension() + "proc _ZEL_StartGui {} {\n    " + c.failing + "\n}\n");
-    std::string copy = "<no copy>";
+    std::string copy = "<no copy>", selected = "<no selection>";
     launch.whileShown = [&](pid_t, const std::string& box) {
+      PressKey(TestDisplay(), "ctrl+a", box);
       PressKey(TestDisplay(), "ctrl+c", box);
       for (int i = 0; i < 50; ++i) {
         copy = ReadSelectionBytes(TestDisplay(), "CLIPBOARD", "UTF8_STRING");
         if (copy.rfind("ERROR", 0) != 0) break;
         Sleep(0.1);
       }
+      selected = ReadSelectionBytes(TestDisplay(), "PRIMARY", "UTF8_STRING");
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_TRUE(run.shown) << c.failing;
     EXPECT_EQ(run.status, 1) << c.failing;
     EXPECT_EQ(run.err, c.err) << c.failing;
     EXPECT_EQ(copy, c.copy) << c.failing;
+    EXPECT_EQ(selected, c.copy) << c.failing << ": the X selection";
   }
 }
 
