@@ -3,9 +3,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include <tcl.h>
 
 #include "shell/error_stream.h"
+#include "shell/launch_state.h"
 #include "shell/panic_box.h"
 #include "shell/startup.h"
 
@@ -124,21 +125,24 @@ void FillClosedStreams() {
   }
 }
 
-// Handlers are reset by the exec, but ignored signals, the mask and the
-// interval timers survive it.
+// The image starts with the ignored signals and the mask glimor started
+// with (restored before the exec); handlers that a library's constructor
+// installed in it go back to the default action, so a crash of the box ends
+// it by the signal. A closed error stream fails the write instead of
+// killing the box.
 void ResetSignals() {
   struct sigaction standard = {};
   standard.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
-  // A closed error stream fails the write instead of killing the box.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction now;
+    if (sigaction(signal, nullptr, &now) != 0) continue;
+    bool handled = (now.sa_flags & SA_SIGINFO) != 0 ||
+                   (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+    if (handled) sigaction(signal, &standard, nullptr);
+  }
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  itimerval off = {};
-  for (int timer : {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF}) setitimer(timer, &off, nullptr);
 }
 
 }  // namespace
@@ -202,6 +206,7 @@ void ExecBoxImage(const char* title, const char* text, int errorStream) {
     fcntl(block->connection, F_SETFD, 0);
     envp = block->envp.data();
   }
+  RestoreLaunchState();
   const char* words[5] = {};
   int count = 0;
   if (!block->wrapper.empty()) words[count++] = block->wrapper.c_str();
@@ -209,7 +214,7 @@ void ExecBoxImage(const char* title, const char* text, int errorStream) {
   words[count++] = title;
   words[count++] = text;
   char* const* argv = const_cast<char* const*>(words);
-  if (block->wrapper.empty()) execve("/proc/self/exe", argv, envp);
+  if (block->wrapper.empty()) ExecRunningProgram(argv, envp);
   if (*words[0] != '\0') execve(words[0], argv, envp);
 }
 
@@ -221,6 +226,9 @@ void RunBoxImageIfAsked(int argc, char** argv) {
   if (marker == nullptr || argc != 3) return;
   int connection = std::atoi(marker);
   if (connection > STDERR_FILENO) shutdown(connection, SHUT_RDWR);
+  // Named for the program rather than for the file the exec went through
+  // ("exe" of /proc/self/exe, or the loader's name).
+  prctl(PR_SET_NAME, "glimor");
   CloseInheritedDescriptors();
   FillClosedStreams();
   ResetSignals();
@@ -228,6 +236,6 @@ void RunBoxImageIfAsked(int argc, char** argv) {
   unsetenv(kMarker);
   Tcl_FindExecutable(argv[0]);
   Tcl_SetPanicProc(BoxFailed);
-  ShowPanicBox(argv[1], argv[2]);
+  ShowPanicBox(argv[1], argv[2], connection >= 0);
   ExitImmediately(1);
 }

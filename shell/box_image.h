@@ -10,9 +10,10 @@
 // stream as its standard error, and the title and text as arguments. It
 // closes every other inherited descriptor (the library's X connection is
 // shut down first, so its windows and grabs go even when a child of the
-// library shares it), restores the default signal handling with an empty
-// mask and no pending alarm, shows the box and ends with status 1 once it
-// is dismissed (at once when no display can be opened). It writes nothing
+// library shares it), starts under the resource limits, parent-death
+// signal and signal state glimor started with, with no pending alarm
+// (shell/launch_state.h), is named glimor, shows the box and ends with
+// status 1 once it is dismissed (at once when no display can be opened). It writes nothing
 // to standard error but why the box itself failed, if it does: the caller
 // writes its own report first.
 //

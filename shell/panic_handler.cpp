@@ -1,5 +1,6 @@
 // The process's panic procedure: every start-up failure ends here.
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "shell/error_stream.h"
 #include "shell/panic_box.h"
 #include "shell/panic_route.h"
+#include "shell/well_formed_text.h"
 #include "shell/whole_characters.h"
 
 namespace {
@@ -41,14 +43,18 @@ void PanicHandler(const char* format, ...) {
   if (length >= static_cast<int>(sizeof text)) {
     text[WholeCharacterLength(text, sizeof text - 1)] = '\0';
   }
+  // Standard error and the box show the same text, in which no byte that
+  // begins no character is left (Tk would show nothing of such a text).
+  char shown[sizeof text];
+  WellFormedText(text, shown, sizeof shown);
 
-  WriteErrorText(text);
+  WriteErrorText(shown);
   const bool onMainThread = pthread_equal(pthread_self(), mainThread);
-  if (!onMainThread || !boxShowing) ExecBoxImage(kBoxTitle, text, ErrorStreamFd());
+  if (!onMainThread || !boxShowing) ExecBoxImage(kBoxTitle, shown, ErrorStreamFd());
   if (onMainThread && !boxShowing) {
     boxShowing = true;
     SilenceApplication();
-    ShowPanicBox(kBoxTitle, text);
+    ShowPanicBox(kBoxTitle, shown, false);
   }
   ExitImmediately(1);
 }
