@@ -463,29 +463,6 @@ TEST_F(Startup, WithoutDevNullStandardInputIsStillDetached) {
   EXPECT_EQ(run.status, 0) << "a line on standard input was run: " << run.err;
 }
 
-// A regular file in the place of /dev/null (one left by a program that
-// wrote there while the device was missing) holds a command: it is never
-// read as standard input either.
-TEST_F(Startup, DevNullThatIsAFileIsNotStandardInput) {
-  if (geteuid() != 0) GTEST_SKIP() << "replacing /dev/null needs root (unshare -m)";
-  WriteLibrary(prefix / "library", "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
-  TempDir work;
-  WriteFile(work / "null", "exit 7\n");
-  GlimorLaunch launch = Launch();
-  const GlimorLaunch direct = launch;
-  launch.binary = "/usr/bin/unshare";
-  launch.args = {"-m", "/bin/sh",
-                 "-c", "mount --bind \"$1\" /dev/null || exit 99; shift; exec \"$@\"",
-                 "sh", work / "null"};
-  for (const std::string& word : TargetCommand(direct.binary)) launch.args.push_back(word);
-
-  GlimorOutcome run = RunGlimor(launch);
-
-  if (NamespaceRefused(run)) GTEST_SKIP() << "no private mount namespace here: " << run.err;
-  EXPECT_TRUE(run.exited);
-  EXPECT_EQ(run.status, 0) << "the file's command was run: " << run.err;
-}
-
 TEST(ShippedLibrary, MainWindowAppearsAndQuitEndsWithZero) {
   SKIP_WITHOUT_XVFB(TestDisplay());
   bool seen = false;
@@ -545,4 +522,27 @@ TEST(ShippedLibrary, DialogsReturnIntegersAndFatalErrorExitsWithItsCode) {
   EXPECT_TRUE(fatalShown);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 7) << run.err;
+}
+
+// Where /dev/null is a regular file (a container or chroot without the
+// device, or a tool that wrote its output there), what it holds is never
+// run: standard input becomes an empty pipe instead.
+TEST_F(Startup, DevNullThatIsAFileIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "replacing /dev/null needs root (unshare -m)";
+  WriteLibrary(prefix / "library", "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
+  TempDir work;
+  const std::string file = work / "null";
+  WriteFile(file, "exit 7\n");
+  GlimorLaunch launch = Launch();
+  launch.binary = "/usr/bin/unshare";
+  launch.args = {"-m", "/bin/sh",
+                 "-c", "mount --bind \"$1\" /dev/null || exit 99; shift; exec \"$@\"",
+                 "sh", file};
+  for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  if (NamespaceRefused(run)) GTEST_SKIP() << "no private mount namespace here: " << run.err;
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << "the file's line was run: " << run.err;
 }
