@@ -3,7 +3,9 @@
 # (qemu-user runs the tests under other processor models and, with --arm64,
 # the arm64 tests). With --arm64, also the cross toolchain and the arm64
 # libraries (multiarch, beside the native ones).
-# As root it runs apt-get; otherwise it prints the commands to run.
+# As root it runs apt-get, waiting up to $APT_LOCK_SECONDS (600) seconds for
+# another package manager (an update being installed, say) to let go of its
+# lock; otherwise it prints the commands to run as root.
 set -euo pipefail
 
 packages=(
@@ -28,8 +30,29 @@ if [ "${1:-}" = "--arm64" ]; then
 fi
 
 updated=false
+# Runs apt-get with the arguments; while another process holds the package
+# manager's lock, says so and tries again every 5 seconds, up to
+# $APT_LOCK_SECONDS in all. Any other failure ends the script.
+apt_get() {
+  local deadline=$((SECONDS + ${APT_LOCK_SECONDS:-600})) log status
+  log=$(mktemp)
+  while :; do
+    status=0
+    LC_ALL=C apt-get "$@" 2> >(tee "$log" >&2) || status=$?
+    wait $!  # tee has written the whole log
+    if [ "$status" -eq 0 ]; then rm -f "$log"; return 0; fi
+    if ! grep -q "Could not get lock" "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$log"
+      exit "$status"
+    fi
+    echo "setup.sh: another package manager holds the lock; trying again in 5 s" \
+      "(up to $((deadline - SECONDS)) s more)" >&2
+    sleep 5
+  done
+}
+
 # Installs the packages named that are missing (as root), or prints the
-# command that does (exits 1).
+# commands that do, to run as root (exits 1).
 install_missing() {
   local missing=() p arch
   for p in "$@"; do
@@ -41,15 +64,18 @@ install_missing() {
     for arch in "${foreign[@]}"; do
       dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
     done
-    $updated || apt-get update -q
+    $updated || apt_get update -q
     updated=true
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt_get install -y -q --no-install-recommends "${missing[@]}"
   else
-    echo "Missing packages. Install them with:" >&2
+    local commands=""
     for arch in "${foreign[@]}"; do
-      echo "  sudo dpkg --add-architecture $arch" >&2
+      commands+="dpkg --add-architecture $arch && "
     done
-    echo "  sudo apt-get update && sudo apt-get install ${missing[*]}" >&2
+    commands+="apt-get update && apt-get install ${missing[*]}"
+    echo "Missing packages. As root, install them with:" >&2
+    echo "  $commands" >&2
+    echo "(from an account without sudo: su -c '$commands')" >&2
     exit 1
   fi
 }
