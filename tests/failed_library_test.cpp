@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,16 @@ std::string StatusField(const std::string& status, const std::string& field) {
   if (start == std::string::npos) return "<missing " + field + ">";
   start += field.size() + 2;
   return status.substr(start, status.find('\n', start) - start);
+}
+
+// The standard signals (1 to 31) of a /proc status signal set. The C
+// library keeps the first real-time signals for itself: a process that
+// started with them ignored (as every command make runs does) keeps them so.
+std::string StandardSignals(const std::string& set) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                std::strtoull(set.c_str(), nullptr, 16) & 0x7fffffffULL);
+  return text;
 }
 
 }  // namespace
@@ -313,7 +325,7 @@ TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
       descriptors = std::stoul("0" + ShellOutput("ls " + proc + "/fd | wc -l"));
       std::string status = ReadFile(proc + "/status");
       blocked = StatusField(status, "SigBlk");
-      ignored = StatusField(status, "SigIgn");
+      ignored = StandardSignals(StatusField(status, "SigIgn"));
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_TRUE(run.shown) << c.leave;
@@ -686,7 +698,7 @@ TEST_F(FailedLibrary, BoxKeepsTheSignalsGlimorStartedWith) {
   launch.whileShown = [&](pid_t pid, const std::string&) {
     std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
     blocked = StatusField(status, "SigBlk");
-    ignored = StatusField(status, "SigIgn");
+    ignored = StandardSignals(StatusField(status, "SigIgn"));
   };
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_TRUE(run.shown);
