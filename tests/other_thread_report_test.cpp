@@ -170,3 +170,46 @@ TEST(ReportFromOtherThread, DialogTakenInTimeIsWaitedForHoweverLong) {
   worker.join();
   EXPECT_EQ(result, 8);
 }
+
+// Lines that a worker appends while the main thread reports, without Tk:
+// each report's line reaches the log whole, never with the worker's line
+// inside it, and each thread's lines keep their order.
+TEST(ReportFromOtherThread, WorkersLinesNeverSplitAReportsLine) {
+  ChildResult child = RunInChild([] {
+    zelInterp = nullptr;
+    const size_t before = LogText().size();
+    const int kReports = 3000;
+    std::atomic<bool> started{false}, reported{false};
+    std::thread worker([&] {
+      for (int i = 0; i < 200000 && !reported; ++i) {
+        AppendToMessageLog("worker %d\n", i);
+        started = true;
+      }
+    });
+    while (!started) {
+    }
+    for (int i = 0; i < kReports; ++i) ReportWarning("main %d", i);
+    reported = true;
+    worker.join();
+    const std::string log = LogText().substr(before);
+    int reports = 0, lines = 0;
+    size_t start = 0;
+    std::string verdict = "whole";
+    while (start < log.size() && verdict == "whole") {
+      size_t end = log.find('\n', start);
+      std::string line = log.substr(start, end == std::string::npos ? end : end - start);
+      start = end == std::string::npos ? log.size() : end + 1;
+      if (line == "ZEL_NonFatalError {main " + std::to_string(reports) + "} {} 0") {
+        ++reports;
+      } else if (line == "worker " + std::to_string(lines)) {
+        ++lines;
+      } else {
+        verdict = "line " + line;
+      }
+    }
+    std::fprintf(stderr, "\n%s, %d reports\n", verdict.c_str(), reports);
+  });
+  EXPECT_TRUE(child.exited);
+  const std::string tail = child.err.substr(child.err.rfind('\n', child.err.size() - 2) + 1);
+  EXPECT_EQ(tail, "whole, 3000 reports\n");
+}
