@@ -286,11 +286,12 @@ TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
 // before start-up fails (a grab on a connection of its own, X error
 // handlers, a panic procedure of its own, a C timer or an alarm that would
 // end the process, a blocked and an ignored signal, descriptors used up to
-// the limit, a thread that would exit 0, a thread's global grab): none of it
-// reaches the box, which shows in a fresh image with few descriptors, no
-// signal blocked and only SIGPIPE ignored. The process outlives what would
-// have ended it, Return dismisses the box, and glimor ends with status 1,
-// the message alone on standard error.
+// the limit, descriptors without close-on-exec, a thread that would exit 0,
+// a thread's global grab): none of it reaches the box, which shows in a
+// fresh image with few descriptors, no signal blocked and only SIGPIPE
+// ignored. The process outlives what would have ended it, Return dismisses
+// the box, and glimor ends with status 1, the message alone on standard
+// error.
 TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
   const std::string failed = "Unable to create user interface:\n\nfailed\n";
   struct Case {
@@ -307,6 +308,7 @@ TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
       {"box_test_leave alarm 1", 2, failed},
       {"box_test_leave signals", 0, failed},
       {"box_test_leave files 256\n    while {![catch {open /dev/null}]} {}", 0, failed},
+      {"box_test_leave descriptors 64", 0, failed},
       {"package require Thread\n    thread::create {after 1500 {exit 0}; thread::wait}", 2.5,
        failed},
       {"package require Thread\n    set t [thread::create]\n"

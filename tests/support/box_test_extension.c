@@ -129,6 +129,7 @@ static void ExitZero(ClientData data) {
  *   alarm         an alarm in number seconds
  *   signals       SIGUSR1 blocked and SIGINT ignored
  *   files         a limit of number open files
+ *   descriptors   number descriptors open without close-on-exec
  *   nofile, stack, data, fsize
  *                 a soft limit of number (files or bytes), the hard one kept
  *   deathsignal   SIGKILL as the parent-death signal
@@ -190,6 +191,10 @@ static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
       dup2(null, 2);
       sleep(5);
       _exit(0);
+    }
+  } else if (strcmp(what, "descriptors") == 0) {
+    for (long i = 0; i < number; ++i) {
+      if (open("/dev/null", O_RDONLY) < 0) return TCL_ERROR;
     }
   } else if (strcmp(what, "alarm") == 0) {
     alarm((unsigned)number);
