@@ -369,6 +369,19 @@ TEST_F(CrashBox, TwoCrashesAtOnce) {
   }
 }
 
+// A crash signal of another kind that arrives while the handler runs (an
+// abort, sent as it names the fault) waits until the handler is done: the
+// process still ends by the first signal, after its line, and its box shows.
+TEST_F(CrashBox, OtherCrashSignalWaitsForTheHandler) {
+  launch.env["LD_PRELOAD"] = ABORT_WHILE_HANDLING;
+  AddSanitizerOption(launch, "verify_asan_link_order=0");  // it comes after the preload
+  WriteCrashingLibrary("crash_test null", false);
+  CrashOutcome run = RunCrash();
+  EXPECT_EQ(run.status, SIGSEGV);
+  EXPECT_EQ(run.err, "glimor: Segmentation fault in libcrash_test_extension.so\n");
+  EXPECT_TRUE(run.boxShown);
+}
+
 // A crash inside the box's own drawing ends the box's process by the signal:
 // no second box, no loop.
 TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
