@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
-#include "shell/bootstrap_scripts.h"
-#include "shell/startup.h"
+#include "shell/startup/bootstrap_scripts.h"
+#include "shell/startup/startup.h"
 #include "tests/support/child.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
-#include "shell/panic_route.h"
+#include "shell/startup/panic_route.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"

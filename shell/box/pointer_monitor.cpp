@@ -1,5 +1,5 @@
 // Finding the monitor under the pointer through RandR, loaded on demand.
-#include "shell/pointer_monitor.h"
+#include "shell/box/pointer_monitor.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // The bounded wait for the X server, through SIGALRM.
-#include "shell/display_wait.h"
+#include "shell/box/display_wait.h"
 
 #include <signal.h>
 #include <sys/time.h>
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "shell/error_stream.h"
+#include "shell/box/error_stream.h"
 
 namespace {
 

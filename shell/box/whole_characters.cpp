@@ -1,5 +1,5 @@
 // The length of a cut text that keeps only whole characters.
-#include "shell/whole_characters.h"
+#include "shell/box/whole_characters.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Stopping the application's scripts once a panic has begun, when the box is
 // shown in the failed process itself: only the box may run from then on.
-#include "shell/application_silence.h"
+#include "shell/box/application_silence.h"
 
 #include <cstddef>
 

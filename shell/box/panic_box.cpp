@@ -1,5 +1,5 @@
 // Error box and immediate exit of the panic route, for X11.
-#include "shell/panic_box.h"
+#include "shell/box/panic_box.h"
 
 #include <unistd.h>
 
@@ -12,11 +12,11 @@
 #include <tk.h>
 
 #include "misc/internal/evaluation.h"
-#include "shell/bootstrap_scripts.h"
-#include "shell/display_wait.h"
-#include "shell/error_stream.h"
-#include "shell/pointer_monitor.h"
-#include "shell/send_registry.h"
+#include "shell/box/display_wait.h"
+#include "shell/box/error_stream.h"
+#include "shell/box/pointer_monitor.h"
+#include "shell/box/send_registry.h"
+#include "shell/startup/bootstrap_scripts.h"
 
 using velor::misc::internal::EvalHeapCopy;
 using velor::misc::internal::EvalWords;

@@ -1,5 +1,5 @@
 // Replacing a failed process with glimor in box mode, and the box mode itself.
-#include "shell/box_image.h"
+#include "shell/box/box_image.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 
 #include <tcl.h>
 
-#include "shell/error_stream.h"
-#include "shell/panic_box.h"
-#include "shell/startup.h"
+#include "shell/box/error_stream.h"
+#include "shell/box/panic_box.h"
+#include "shell/startup/startup.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The saved error stream: a duplicate of descriptor 2 and the start-up encoding.
-#include "shell/error_stream.h"
+#include "shell/box/error_stream.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -8,12 +8,12 @@
 #include <tk.h>
 
 #include "misc/internal/tcl_init_error.h"
-#include "shell/application_silence.h"
-#include "shell/bootstrap_scripts.h"
-#include "shell/box_image.h"
-#include "shell/display_wait.h"
-#include "shell/panic_route.h"
-#include "shell/startup.h"
+#include "shell/box/application_silence.h"
+#include "shell/box/box_image.h"
+#include "shell/box/display_wait.h"
+#include "shell/startup/bootstrap_scripts.h"
+#include "shell/startup/panic_route.h"
+#include "shell/startup/startup.h"
 
 using velor::misc::internal::kTclInitErrorFormat;
 

@@ -1,5 +1,5 @@
 // The crash signals' handler: only async-signal-safe work, then the default action.
-#include "shell/crash_handler.h"
+#include "shell/crash/crash_handler.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "shell/box_image.h"
-#include "shell/error_stream.h"
+#include "shell/box/box_image.h"
+#include "shell/box/error_stream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "shell/startup.h"
+#include "shell/startup/startup.h"
 
 // Replaces file descriptor 0 by /dev/null, or, where that cannot be opened,
 // by the read end of an empty pipe whose write end is closed. Either reads

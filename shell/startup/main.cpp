@@ -4,11 +4,11 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include "shell/box_image.h"
-#include "shell/crash_handler.h"
-#include "shell/error_stream.h"
-#include "shell/panic_route.h"
-#include "shell/startup.h"
+#include "shell/box/box_image.h"
+#include "shell/box/error_stream.h"
+#include "shell/crash/crash_handler.h"
+#include "shell/startup/panic_route.h"
+#include "shell/startup/startup.h"
 
 // The real command line is ignored: the toolkit is handed the one word
 // "velor", so argv0 is "velor" and argv is empty in the interpreter. The

@@ -1,6 +1,6 @@
 // Reading an extension's ELF file: the support library's version note, and
 // whether the module's copy of the library is interposable.
-#include "shell/extension_file.h"
+#include "shell/extensions/extension_file.h"
 
 #include <elf.h>
 #include <fcntl.h>

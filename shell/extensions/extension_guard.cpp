@@ -1,7 +1,7 @@
 // The load check: glimor's dlopen, which refuses modules built with another
 // version of the support library, or with a private copy of it, before any
 // of their code runs.
-#include "shell/extension_guard.h"
+#include "shell/extensions/extension_guard.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -15,7 +15,7 @@
 #include <tcl.h>
 
 #include "misc/version.h"
-#include "shell/extension_file.h"
+#include "shell/extensions/extension_file.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include <tcl.h>
 
-#include "shell/application_silence.h"
-#include "shell/box_image.h"
-#include "shell/error_stream.h"
-#include "shell/panic_box.h"
-#include "shell/panic_route.h"
-#include "shell/whole_characters.h"
+#include "shell/box/application_silence.h"
+#include "shell/box/box_image.h"
+#include "shell/box/error_stream.h"
+#include "shell/box/panic_box.h"
+#include "shell/box/whole_characters.h"
+#include "shell/startup/panic_route.h"
 
 namespace {
 

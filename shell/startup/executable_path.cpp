@@ -4,7 +4,7 @@
 
 #include <tcl.h>
 
-#include "shell/startup.h"
+#include "shell/startup/startup.h"
 
 // Hands Tcl_FindExecutable the real path of the running binary, read from
 // /proc/self/exe, so that the library search never depends on a PATH search

@@ -1,8 +1,8 @@
 // Preparation of the Tk interpreter for the Velor framework.
 #include "misc/shared_interp.h"
-#include "shell/bootstrap_scripts.h"
-#include "shell/parse_interp_version.h"
-#include "shell/startup.h"
+#include "shell/startup/bootstrap_scripts.h"
+#include "shell/startup/parse_interp_version.h"
+#include "shell/startup/startup.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // "InterpRegistry" property, a list of NUL-ended entries "<window in hex>
 // <name>", where the window is the communication window that Tk shares among
 // all interpreters of one process on the display.
-#include "shell/send_registry.h"
+#include "shell/box/send_registry.h"
 
 #include <string>
 #include <vector>

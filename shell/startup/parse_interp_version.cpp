@@ -1,5 +1,5 @@
 // Parsing the running interpreter's version from its patch level.
-#include "shell/parse_interp_version.h"
+#include "shell/startup/parse_interp_version.h"
 
 #include "misc/internal/evaluation.h"
 #include "misc/internal/leading_int.h"
