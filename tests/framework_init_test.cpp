@@ -1,5 +1,7 @@
 // FrameworkInit and the bootstrap texts, in process with a real Tcl
 // interpreter.
+#include "shell/startup/framework_init.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 
 #include "misc/misc.h"
 #include "shell/startup/bootstrap_scripts.h"
-#include "shell/startup/startup.h"
 #include "tests/support/child.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"

@@ -18,7 +18,7 @@
 
 #include "shell/box/error_stream.h"
 #include "shell/box/panic_box.h"
-#include "shell/startup/startup.h"
+#include "shell/box/standard_input.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Detaching standard input: the program takes no input from it.
+#include "shell/box/standard_input.h"
+
 #include <fcntl.h>
 #include <unistd.h>
-
-#include "shell/startup/startup.h"
 
 // Replaces file descriptor 0 by /dev/null, or, where that cannot be opened,
 // by the read end of an empty pipe whose write end is closed. Either reads

@@ -1,4 +1,6 @@
 // Start-up inside the toolkit's main routine: Tcl, Tk, framework, interface.
+#include "shell/startup/app_init.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +14,8 @@
 #include "shell/box/box_image.h"
 #include "shell/box/display_wait.h"
 #include "shell/startup/bootstrap_scripts.h"
+#include "shell/startup/framework_init.h"
 #include "shell/startup/panic_route.h"
-#include "shell/startup/startup.h"
 
 using velor::misc::internal::kTclInitErrorFormat;
 

@@ -1,10 +1,10 @@
 // Where the running program's file is, for `info nameofexecutable`.
+#include "shell/startup/executable_path.h"
+
 #include <limits.h>
 #include <unistd.h>
 
 #include <tcl.h>
-
-#include "shell/startup/startup.h"
 
 // Hands Tcl_FindExecutable the real path of the running binary, read from
 // /proc/self/exe, so that the library search never depends on a PATH search

@@ -1,8 +1,9 @@
 // Preparation of the Tk interpreter for the Velor framework.
+#include "shell/startup/framework_init.h"
+
 #include "misc/shared_interp.h"
 #include "shell/startup/bootstrap_scripts.h"
 #include "shell/startup/parse_interp_version.h"
-#include "shell/startup/startup.h"
 
 namespace {
 

@@ -6,9 +6,11 @@
 
 #include "shell/box/box_image.h"
 #include "shell/box/error_stream.h"
+#include "shell/box/standard_input.h"
 #include "shell/crash/crash_handler.h"
+#include "shell/startup/app_init.h"
+#include "shell/startup/executable_path.h"
 #include "shell/startup/panic_route.h"
-#include "shell/startup/startup.h"
 
 // The real command line is ignored: the toolkit is handed the one word
 // "velor", so argv0 is "velor" and argv is empty in the interpreter. The
