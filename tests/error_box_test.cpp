@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+#include "shell/box/exit_immediately.h"
 #include "shell/box/panic_box.h"
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"

@@ -1,7 +1,5 @@
-// Error box and immediate exit of the panic route, for X11.
+// Error box of the panic route, for X11.
 #include "shell/box/panic_box.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -14,6 +12,7 @@
 #include "misc/internal/evaluation.h"
 #include "shell/box/display_wait.h"
 #include "shell/box/error_stream.h"
+#include "shell/box/exit_immediately.h"
 #include "shell/box/pointer_monitor.h"
 #include "shell/box/send_registry.h"
 #include "shell/startup/bootstrap_scripts.h"
@@ -113,5 +112,3 @@ void ReportBoxFailure(const char* reason) {
   std::snprintf(text, sizeof text, "The error box failed: %s", reason);
   WriteErrorText(text);
 }
-
-void ExitImmediately(int status) { _exit(status); }

@@ -1,4 +1,4 @@
-// The error box itself, and the immediate exit of the panic route.
+// The error box itself.
 #pragma once
 
 // Sounds the X bell and shows a modal box with the title, the text and one OK
@@ -13,6 +13,3 @@ void ShowPanicBox(const char* title, const char* text);
 // Writes "The error box failed: " and the reason (cut to fit 4200 bytes)
 // to the saved error stream. Allocates nothing.
 void ReportBoxFailure(const char* reason);
-
-// Ends the process at once with the status, running no exit handlers.
-[[noreturn]] void ExitImmediately(int status);

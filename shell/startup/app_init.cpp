@@ -15,7 +15,7 @@
 #include "shell/box/display_wait.h"
 #include "shell/startup/bootstrap_scripts.h"
 #include "shell/startup/framework_init.h"
-#include "shell/startup/panic_route.h"
+#include "shell/startup/panic_handler.h"
 
 using velor::misc::internal::kTclInitErrorFormat;
 

@@ -10,7 +10,7 @@
 #include "shell/crash/crash_handler.h"
 #include "shell/startup/app_init.h"
 #include "shell/startup/executable_path.h"
-#include "shell/startup/panic_route.h"
+#include "shell/startup/panic_handler.h"
 
 // The real command line is ignored: the toolkit is handed the one word
 // "velor", so argv0 is "velor" and argv is empty in the interpreter. The

@@ -1,4 +1,6 @@
 // The process's panic procedure: every start-up failure ends here.
+#include "shell/startup/panic_handler.h"
+
 #include <pthread.h>
 
 #include <cstdarg>
@@ -9,9 +11,9 @@
 #include "shell/box/application_silence.h"
 #include "shell/box/box_image.h"
 #include "shell/box/error_stream.h"
+#include "shell/box/exit_immediately.h"
 #include "shell/box/panic_box.h"
 #include "shell/box/whole_characters.h"
-#include "shell/startup/panic_route.h"
 
 namespace {
 
