@@ -13,9 +13,9 @@
 #include "shell/box/display_wait.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
+#include "shell/box/panic_box_script.h"
 #include "shell/box/pointer_monitor.h"
 #include "shell/box/send_registry.h"
-#include "shell/startup/bootstrap_scripts.h"
 
 using velor::misc::internal::EvalHeapCopy;
 using velor::misc::internal::EvalWords;

@@ -17,6 +17,3 @@ extern char CandidateListScript[];
 // Defines and runs _ZEL_Init, which searches for the script library and
 // sources its initialisation script.
 extern char LibraryLoaderScript[];
-
-// Defines ZEL_PanicBox, the error box of the panic route.
-extern char PanicBoxScript[];
