@@ -1,6 +1,7 @@
 // The shell's parts depend one way: start-up may use every other part, the
 // crash handler only the box, the box and the extension guard no other part;
-// misc includes nothing of the shell. Read from the #include lines.
+// misc includes nothing of the shell, and only misc includes misc/internal/
+// (the shell's share of misc is misc/host/). Read from the #include lines.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,7 @@ std::string PartOf(const fs::path& relative) {
 }
 
 Scan ScanTree(const fs::path& root) {
-  static const std::regex include(R"(^\s*#\s*include\s*["<](shell/[^">]*)[">])");
+  static const std::regex include(R"(^\s*#\s*include\s*["<]((shell|misc/internal)/[^">]*)[">])");
   Scan scan;
   for (const char* top : {"misc", "shell"}) {
     if (!fs::is_directory(root / top)) continue;
@@ -69,8 +70,12 @@ Scan ScanTree(const fs::path& root) {
         std::smatch match;
         if (!std::regex_search(line, match, include)) continue;
         std::string included = match[1];
-        std::string target = PartOf(fs::path(included));
-        if (target != part && rule->second.count(target) == 0) {
+        bool allowed = part == "misc";
+        if (included.rfind("shell/", 0) == 0) {
+          std::string target = PartOf(fs::path(included));
+          allowed = target == part || rule->second.count(target) != 0;
+        }
+        if (!allowed) {
           scan.faults.push_back(relative.string() + ":" + std::to_string(number) + ": " + included);
         }
       }
@@ -105,12 +110,14 @@ TEST(ShellIncludes, FindsEveryIncludeAgainstTheDirection) {
             "#include \"shell/box/b.h\"\n"
             "#include \"shell/crash/crash_handler.h\"\n"
             "#include \"shell/extensions/e.h\"\n"
-            "#include \"shell/old_place.h\"\n");
+            "#include \"shell/old_place.h\"\n"
+            "#include \"misc/host/evaluation.h\"\n"
+            "#include \"misc/internal/cpu_level.h\"\n");
   WriteFile(root / "shell/loose.cpp", "\n");
   WriteFile(root / "shell/newpart/f.cpp", "\n");
   WriteFile(root / "shell/CMakeLists.txt", "#include \"shell/startup/d.h\"\n");
   WriteFile(root / "misc/g.cpp", "#include \"misc/internal/h.h\"\n#include \"shell/box/b.h\"\n");
-  WriteFile(root / "misc/internal/h.h", "#include \"misc/g.h\"\n");
+  WriteFile(root / "misc/internal/h.h", "#include \"misc/internal/i.h\"\n");
 
   Scan scan = ScanTree(root.path());
   EXPECT_EQ(scan.faults, (std::vector<std::string>{
@@ -122,6 +129,7 @@ TEST(ShellIncludes, FindsEveryIncludeAgainstTheDirection) {
                              "shell/loose.cpp: in no part with a rule",
                              "shell/newpart/f.cpp: in no part with a rule",
                              "shell/startup/d.cpp:4: shell/old_place.h",
+                             "shell/startup/d.cpp:6: misc/internal/cpu_level.h",
                          }));
 }
 

@@ -7,7 +7,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include "misc/internal/evaluation.h"
+#include "misc/host/evaluation.h"
 
 using velor::misc::internal::WithWordsHeld;
 

@@ -9,7 +9,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include "misc/internal/evaluation.h"
+#include "misc/host/evaluation.h"
 #include "shell/box/display_wait.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"

@@ -9,7 +9,7 @@
 
 #include <tk.h>
 
-#include "misc/internal/tcl_init_error.h"
+#include "misc/host/tcl_init_error.h"
 #include "shell/box/application_silence.h"
 #include "shell/box/box_image.h"
 #include "shell/box/display_wait.h"

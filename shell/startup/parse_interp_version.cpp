@@ -1,8 +1,8 @@
 // Parsing the running interpreter's version from its patch level.
 #include "shell/startup/parse_interp_version.h"
 
-#include "misc/internal/evaluation.h"
-#include "misc/internal/leading_int.h"
+#include "misc/host/evaluation.h"
+#include "misc/host/leading_int.h"
 
 using velor::misc::InterpVersion;
 using velor::misc::internal::EvalHeapCopy;

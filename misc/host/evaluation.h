@@ -1,13 +1,13 @@
-// The two ways the library and the shell hand text to an interpreter
-// (internal).
+// The two ways the library and the shell hand text to an interpreter (the
+// host's, not installed).
 //
 // Scripts: early Tcl interpreters write into the text they evaluate while
 // they parse it (and put it back after), so every script the framework
 // evaluates lies in writable storage, never in a literal. Fixed scripts that
-// run at start-up are writable static arrays (the embedded bootstrap texts
-// of shell/startup/bootstrap_scripts.h, the start command buffer of AppInit); a
-// fixed script run by the library at any time goes through EvalHeapCopy, a
-// copy made for the one call. Text from outside (messages, file names)
+// run at start-up are writable static arrays (the scripts embedded in the
+// shell, the start command buffer of AppInit); a fixed script run by the
+// library at any time goes through EvalHeapCopy, a copy made for the one
+// call. Text from outside (messages, file names)
 // never becomes a script: it is passed as words through EvalWords.
 #pragma once
 

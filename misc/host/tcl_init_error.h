@@ -1,4 +1,5 @@
-// The message for an interpreter whose Tcl library cannot be initialised.
+// The message for an interpreter whose Tcl library cannot be initialised (the
+// host's, not installed).
 #pragma once
 
 #include "misc/version.h"

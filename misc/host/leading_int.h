@@ -1,4 +1,5 @@
-// Reading the integer at the start of an interpreter result text.
+// Reading the integer at the start of an interpreter result text (the host's,
+// not installed).
 #pragma once
 
 #include <cstdint>
