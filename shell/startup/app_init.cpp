@@ -13,6 +13,7 @@
 #include "shell/box/application_silence.h"
 #include "shell/box/box_image.h"
 #include "shell/box/display_wait.h"
+#include "shell/extensions/unload_check.h"
 #include "shell/startup/bootstrap_scripts.h"
 #include "shell/startup/framework_init.h"
 #include "shell/startup/panic_handler.h"
@@ -76,6 +77,7 @@ int AppInit(Tcl_Interp* interp) {
   if (FrameworkInit(interp) == TCL_ERROR) {
     PanicHandler(kFrameworkError, Tcl_GetStringResult(interp));
   }
+  InstallUnloadCheck(interp);
   std::strncpy(startCommand, "_ZEL_StartGui", sizeof startCommand);
   if (Tcl_GlobalEval(interp, startCommand) != TCL_OK) {
     PanicHandler(kInterfaceError, Tcl_GetStringResult(interp));

@@ -6,6 +6,7 @@
 
 #include "shell/box/box_image.h"
 #include "shell/box/error_stream.h"
+#include "shell/box/launch_state.h"
 #include "shell/box/standard_input.h"
 #include "shell/crash/crash_handler.h"
 #include "shell/startup/app_init.h"
@@ -19,6 +20,7 @@
 // the crash handler, which needs it, installed right after.
 int main(int argc, char** argv, char** environment) {
   RunBoxImageIfAsked(argc, argv);
+  SaveLaunchState();
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
   SaveErrorStream();
