@@ -11,19 +11,19 @@
 # reached not counted).
 #
 # The lines no test reaches, and why:
-#   shell/box_image.cpp, the loop after close_range: only kernels before 5.9
+#   shell/box/box_image.cpp, the loop after close_range: only kernels before 5.9
 #     lack close_range.
-#   shell/crash_handler.cpp, a /proc/self/maps line that fills the whole
+#   shell/crash/crash_handler.cpp, a /proc/self/maps line that fills the whole
 #     4 KiB buffer (a module path of nearly 4 KiB), and a signal without a
 #     description (the five crash signals all have one). A module name of
 #     256 bytes or more cannot be made: file names stop at 255 bytes.
-#   shell/panic_box.cpp, the box's fixed scripts failing to evaluate, and
-#     shell/app_init.cpp, the compatibility script failing: they define
+#   shell/box/panic_box.cpp, the box's fixed scripts failing to evaluate, and
+#     shell/startup/app_init.cpp, the compatibility script failing: they define
 #     procedures only.
-#   shell/error_stream.cpp, the wait for a full non-blocking standard error
+#   shell/box/error_stream.cpp, the wait for a full non-blocking standard error
 #     (a reader that stops reading while glimor reports).
-#   shell/main.cpp, Tk_Main returning: it never does.
-#   shell/application_silence.cpp, a toplevel that vanishes while the box is
+#   shell/startup/main.cpp, Tk_Main returning: it never does.
+#   shell/box/application_silence.cpp, a toplevel that vanishes while the box is
 #     prepared, and the grab release of the box shown in the failed process
 #     (no /proc in a mount namespace of its own, and no executable: the
 #     coverage counts of such a process cannot be written).
@@ -54,7 +54,7 @@ gcovr --root . --object-directory "$build" --filter 'shell/' --filter 'misc/' \
 for dir in shell misc; do
   echo "== $dir/"
   gcovr --root . --add-tracefile "$build/coverage/coverage.json" --filter "$dir/" \
-    --txt /dev/null --print-summary --fail-under-line "$lines" --fail-under-branch "$branches" \
+    --txt "$build/coverage/$dir.txt" --print-summary --fail-under-line "$lines" --fail-under-branch "$branches" \
     || status=1
 done
 exit $status
