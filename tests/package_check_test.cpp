@@ -1,8 +1,9 @@
 // The Debian packages checked as a Debian developer would, from the two
 // builds of package_builds.sh (umask, path, time zone and locale differ):
 // the same bytes, no lintian tag, the layout, dependencies and hardening
-// asked of them, valid metadata, a developers' package that builds its
-// examples in a clean system, and the whole suite green while they are
+// asked of them, valid metadata, the changelog's date on every file, the
+// product alone built without the suite, a developers' package that builds
+// its examples in a clean system, and the whole suite green while they are
 // installed. Runs only when asked for with GLIMOR_TEST_PACKAGE_CHECK=1 (as
 // CI does); the clean system and the installation need root.
 #include <unistd.h>
@@ -182,6 +183,29 @@ TEST(PackageCheck, GlimorHasTheHardeningProtections) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Stack protected: yes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Fortify Source functions: yes"), std::string::npos) << run.out;
+
+  // The stack-clash and control-flow protections, from the compiler options
+  // that each of glimor's compilation units records in its debug
+  // information (the -dbgsym package).
+  TempDir debug;
+  ASSERT_EQ(
+      Shell("dpkg-deb -x " + ShellQuote(Deb("glimor-dbgsym")) + " " + ShellQuote(debug.path())), 0);
+  std::string producers =
+      ShellText("find " + ShellQuote(debug.path()) +
+                " -name '*.debug' -exec readelf --debug-dump=info {} + 2>&1 | grep DW_AT_producer");
+  std::string arch = ShellOutput("dpkg-deb -f " + ShellQuote(Deb("glimor")) + " Architecture");
+  const std::string controlFlow =
+      arch == "arm64" ? "-mbranch-protection=standard" : "-fcf-protection";
+  std::istringstream lines(producers);
+  int units = 0;
+  std::string lacking;  // the first unit without either
+  for (std::string line; std::getline(lines, line); ++units) {
+    bool both = line.find(" -fstack-clash-protection") != std::string::npos &&
+                line.find(" " + controlFlow) != std::string::npos;
+    if (!both && lacking.empty()) lacking = line;
+  }
+  EXPECT_EQ(lacking, "") << "-fstack-clash-protection and " << controlFlow;
+  EXPECT_GT(units, 10) << producers;
 }
 
 TEST(PackageCheck, GlimorHasTheDebianLayoutAndDependencies) {
@@ -216,6 +240,42 @@ TEST(PackageCheck, GlimorHasTheDebianLayoutAndDependencies) {
   ProcessResult metainfo = RunShell("appstreamcli validate --no-net --pedantic " +
                                     ShellQuote(root / "usr/share/metainfo/glimor.metainfo.xml"));
   EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
+  // Its release is the package's upstream version.
+  std::string version = ShellOutput("dpkg-deb -f " + deb + " Version");
+  version = version.substr(0, version.find('-'));
+  EXPECT_NE(ReadFile(root / "usr/share/metainfo/glimor.metainfo.xml")
+                .find("<release version=\"" + version + "\""),
+            std::string::npos)
+      << version;
+}
+
+// Every file in the packages carries the date of the changelog's last entry
+// (dpkg-buildpackage's SOURCE_DATE_EPOCH), not that of the build.
+TEST(PackageCheck, FilesCarryTheChangelogsDate) {
+  SKIP_UNLESS_ASKED();
+  std::set<std::string> debs = Debs(kFirst);
+  ASSERT_EQ(debs.size(), 3u) << "no packages in " << kFirst;
+  std::string changelog = ShellQuote(kFirst + "/source/debian/changelog");
+  std::string date =
+      ShellOutput("date -u -d @$(dpkg-parsechangelog -l " + changelog + " -STimestamp) '+%F %T'");
+  ASSERT_EQ(date.size(), 19u) << date;
+  for (const std::string& name : debs) {
+    std::string dates =
+        ShellText("dpkg-deb --fsys-tarfile " + ShellQuote(kFirst + "/" + name) +
+                  " | TZ=UTC tar -tv --full-time | awk '{print $4\" \"$5}' | sort -u");
+    EXPECT_EQ(dates, date + "\n") << name;
+  }
+}
+
+// A build without the suite (nocheck, as the package check's) makes the
+// product alone: glimor is the only program, and no test was configured.
+TEST(PackageCheck, BuildWithoutTheSuiteMakesTheProductOnly) {
+  SKIP_UNLESS_ASKED();
+  std::string tree = ShellOutput("ls -d " + ShellQuote(kFirst + "/source") + "/obj-*");
+  ASSERT_FALSE(tree.empty()) << "no build tree in " << kFirst << "/source";
+  EXPECT_EQ(ShellText("ls " + ShellQuote(tree + "/bin")), "glimor\n");
+  EXPECT_FALSE(fs::exists(tree + "/tests")) << tree;
+  EXPECT_FALSE(fs::exists(tree + "/CTestTestfile.cmake")) << tree;
 }
 
 // The developers' package holds the SDK under /usr (library files in the
