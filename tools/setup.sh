@@ -38,8 +38,8 @@ apt_get() {
   log=$(mktemp)
   while :; do
     status=0
-    LC_ALL=C apt-get "$@" 2> >(tee "$log" >&2) || status=$?
-    wait $!  # tee has written the whole log
+    LC_ALL=C apt-get "$@" 2>"$log" || status=$?
+    cat "$log" >&2
     if [ "$status" -eq 0 ]; then rm -f "$log"; return 0; fi
     if ! grep -q "Could not get lock" "$log" || [ "$SECONDS" -ge "$deadline" ]; then
       rm -f "$log"
