@@ -161,19 +161,28 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     result.status = WTERMSIG(waitStatus);
     result.coreDumped = WCOREDUMP(waitStatus);
   }
+  // Lines that are not the program's own output go: in the coverage build,
+  // gcov's runtime writes one for every count file a program that has used
+  // up its descriptors cannot open; under emulation, the build machine's
+  // loader says that it cannot preload the target's library into the
+  // emulator (the emulated loader does).
+  std::vector<std::string> foreign;
 #ifdef GLIMOR_COVERAGE_BUILD
-  // In the coverage build a program that has used up its descriptors gets
-  // a line from gcov's runtime for every count file it cannot open: not the
-  // program's own output.
+  foreign.push_back("profiling:");
+#endif
+  if (Emulated() && options.env.count("LD_PRELOAD") != 0)
+    foreign.push_back("ERROR: ld.so: object '");
   std::string kept;
   for (size_t at = 0; at < result.err.size();) {
     size_t end = result.err.find('\n', at);
     end = end == std::string::npos ? result.err.size() : end + 1;
-    if (result.err.compare(at, 10, "profiling:") != 0) kept.append(result.err, at, end - at);
+    bool own = true;
+    for (const std::string& start : foreign)
+      own = own && result.err.compare(at, start.size(), start) != 0;
+    if (own) kept.append(result.err, at, end - at);
     at = end;
   }
   result.err = kept;
-#endif
   return result;
 }
 
