@@ -4,8 +4,8 @@
 # UndefinedBehaviorSanitizer, the vector routines' tests under older x86-64
 # processor models, the unit tests under valgrind's memcheck, a short run of
 # every fuzz target, the coverage report with its thresholds
-# (tools/coverage.sh), the suite again with every core busy (tools/load.sh),
-# and the arm64 suite (tools/arm64.sh).
+# (tools/coverage.sh), the suite again with every core busy and once more on
+# two cores (tools/load.sh), and the arm64 suite (tools/arm64.sh).
 #
 #   bash tools/test.sh [--quick | --arm64]
 #
@@ -33,5 +33,6 @@ bash tools/fuzz.sh "${FUZZ_SECONDS:-20}"
 echo "== coverage of shell/ and misc/"
 bash tools/coverage.sh
 bash tools/load.sh
+bash tools/load.sh --two-cores
 echo "== arm64: cross build and suite under qemu-user"
 bash tools/arm64.sh
