@@ -169,7 +169,9 @@ TEST_F(FailedLibrary, SendDuringTheBoxFailsAtOnce) {
   WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error {no sends}}\n");
   const std::string bystanders[] = {"bystander a", "bystander b", "bystander c"};
   for (const std::string& name : bystanders) {
-    ShellOutput("(echo 'tk appname {" + name + "}; wm withdraw .; after 15000 exit' | DISPLAY=" +
+    // Each is told to exit at the end; the bound only ends one that a failed
+    // test left behind.
+    ShellOutput("(echo 'tk appname {" + name + "}; wm withdraw .; after 300000 exit' | DISPLAY=" +
                 TestDisplay() + " wish8.6 >/dev/null 2>&1 &)");
   }
   double seconds = -1;
