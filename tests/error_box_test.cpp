@@ -75,10 +75,10 @@ int BoxWidth(const std::string& text) {
 // it manages the screen.
 void StartOpenbox(const std::string& display) {
   ShellText("(DISPLAY=" + display + " openbox --sm-disable >/dev/null 2>&1 &)");
-  for (int i = 0; i < 50 && ShellOutput("DISPLAY=" + display +
-                                        " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
-                                    .find("window id") == std::string::npos;
-       ++i) {
+  for (auto deadline = Deadline(kEventSeconds);
+       ShellOutput("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+               .find("window id") == std::string::npos &&
+       !Passed(deadline);) {
     Sleep(0.1);
   }
 }
@@ -664,7 +664,8 @@ TEST_F(ErrorBox, IsADialogOfItsProcessThatEndsTheStartup) {
     pid = property("_NET_WM_PID");
     startupId = property("_NET_STARTUP_ID");
     std::string pieces;
-    for (int i = 0; i < 100 && pieces.find('\0') == std::string::npos; ++i) {
+    for (auto deadline = Deadline(kEventSeconds);
+         pieces.find('\0') == std::string::npos && !Passed(deadline);) {
       while (XPending(listener) > 0) {
         XEvent event;
         XNextEvent(listener, &event);

@@ -730,11 +730,11 @@ TEST_F(FailedLibrary, ParentDeathSignalDoesNotReachTheBox) {
     ASSERT_GT(glimor, 0);
     kill(parent, SIGKILL);
     // The signal is sent while the parent exits, before it is a zombie.
-    parentGone = WaitForEnd(parent, 5);
+    parentGone = WaitForEnd(parent, kEventSeconds);
     Sleep(0.3);
     boxStayed = !Gone(glimor) && !FindWindow(TestDisplay(), "Message from Glimor").empty();
     PressKey(TestDisplay(), "Return", box);
-    for (int i = 0; i < 100 && !Gone(glimor); ++i) Sleep(0.05);
+    for (auto deadline = Deadline(kEventSeconds); !Gone(glimor) && !Passed(deadline);) Sleep(0.05);
     endedByReturn = Gone(glimor);
   };
   GlimorOutcome run = RunGlimor(launch);
@@ -821,7 +821,7 @@ TEST_F(FailedLibrary, TextsWithBadBytesAreShownAndCopied) {
     launch.whileShown = [&](pid_t, const std::string& box) {
       PressKey(TestDisplay(), "ctrl+a", box);
       PressKey(TestDisplay(), "ctrl+c", box);
-      for (int i = 0; i < 50; ++i) {
+      for (auto deadline = Deadline(kEventSeconds); !Passed(deadline);) {
         copy = ReadSelectionBytes(TestDisplay(), "CLIPBOARD", "UTF8_STRING");
         if (copy.rfind("ERROR", 0) != 0) break;
         Sleep(0.1);
