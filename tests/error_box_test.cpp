@@ -1,5 +1,7 @@
 // The error box of a failed start, end to end under the test X server: the
 // only thing that runs while it shows, its size and its copyable text.
+#include "shell/box/error_box.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,7 +14,6 @@
 #include <tcl.h>
 
 #include "shell/box/exit_immediately.h"
-#include "shell/box/panic_box.h"
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
 #include "tests/support/process.h"

@@ -19,10 +19,10 @@
 
 #include <tcl.h>
 
+#include "shell/box/error_box.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
 #include "shell/box/launch_state.h"
-#include "shell/box/panic_box.h"
 #include "shell/box/standard_input.h"
 
 namespace {

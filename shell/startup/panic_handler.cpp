@@ -11,9 +11,9 @@
 
 #include "shell/box/application_silence.h"
 #include "shell/box/box_image.h"
+#include "shell/box/error_box.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
-#include "shell/box/panic_box.h"
 #include "shell/box/whole_characters.h"
 #include "shell/startup/well_formed_text.h"
 

@@ -1,5 +1,5 @@
 // Error box of the panic route, for X11.
-#include "shell/box/panic_box.h"
+#include "shell/box/error_box.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +15,9 @@
 #include "misc/host/evaluation.h"
 #include "shell/box/display_failure.h"
 #include "shell/box/display_wait.h"
+#include "shell/box/error_box_script.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
-#include "shell/box/panic_box_script.h"
 #include "shell/box/pointer_monitor.h"
 #include "shell/box/send_registry.h"
 
@@ -173,7 +173,7 @@ void ShowPanicBox(const char* title, const char* text, bool displayReached) {
   Tcl_CreateObjCommand(boxInterp, "ZEL_PanicDeclare", DeclareCommand, nullptr, nullptr);
   Tcl_CreateObjCommand(boxInterp, "ZEL_PanicStartupComplete", StartupCompleteCommand, nullptr,
                        nullptr);
-  if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) {
+  if (Tcl_Eval(boxInterp, ErrorBoxScript) != TCL_OK) {
     ReportBoxFailure(Tcl_GetStringResult(boxInterp));
     return;
   }

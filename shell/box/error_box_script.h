@@ -3,4 +3,4 @@
 #pragma once
 
 // Defines ZEL_PanicBox, the error box of the panic route.
-extern char PanicBoxScript[];
+extern char ErrorBoxScript[];
