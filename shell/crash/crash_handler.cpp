@@ -15,7 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
 
 namespace {

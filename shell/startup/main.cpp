@@ -4,7 +4,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/launch_state.h"
 #include "shell/box/standard_input.h"

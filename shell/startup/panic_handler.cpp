@@ -10,8 +10,8 @@
 #include <tcl.h>
 
 #include "shell/box/application_silence.h"
-#include "shell/box/box_image.h"
 #include "shell/box/error_box.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
 #include "shell/box/whole_characters.h"

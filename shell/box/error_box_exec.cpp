@@ -1,5 +1,5 @@
 // Replacing a failed process with glimor in box mode, and the box mode itself.
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 
 #include <fcntl.h>
 #include <signal.h>
