@@ -62,7 +62,7 @@ int BoxWidth(const std::string& text) {
     setenv("DISPLAY", TestDisplay().c_str(), 1);
     alarm(20);
     Tcl_FindExecutable(nullptr);
-    ShowPanicBox("Message from Glimor", text.c_str(), true);
+    ShowErrorBox("Message from Glimor", text.c_str(), true);
     ExitImmediately(0);
   }
   std::string box = WaitForWindow(TestDisplay(), "Message from Glimor", 10);

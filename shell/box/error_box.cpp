@@ -148,7 +148,7 @@ int StartupCompleteCommand(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const*)
 // comes. The box script gets the monitor's area and the key codes of A and
 // C besides the title and the text. The interpreter is left alive: the
 // process ends right after.
-void ShowPanicBox(const char* title, const char* text, bool displayReached) {
+void ShowErrorBox(const char* title, const char* text, bool displayReached) {
   XSetIOErrorHandler(OnDisplayLost);
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
@@ -183,7 +183,7 @@ void ShowPanicBox(const char* title, const char* text, bool displayReached) {
   Display* display = Tk_Display(mainWindow);
   MonitorArea area = PointerMonitor(display, Tk_ScreenNumber(mainWindow));
   Tcl_Obj* words[] = {
-      Tcl_NewStringObj("ZEL_PanicBox", -1),
+      Tcl_NewStringObj("ZEL_ErrorBox", -1),
       Tcl_NewStringObj(title, -1),
       Tcl_NewStringObj(text, -1),
       NumberList({area.x, area.y, area.width, area.height}),

@@ -31,7 +31,7 @@ const pthread_t mainThread = pthread_self();
 }  // namespace
 
 // The text is formatted into a 4096-byte buffer on the stack. The exec of
-// the box image, which ends every thread, may be made from any thread; the
+// the box process, which ends every thread, may be made from any thread; the
 // box in this process only from the main thread: a panic on another thread,
 // or one raised while the box is being shown in this process, touches
 // neither the interpreter nor Tk.
@@ -52,11 +52,11 @@ void PanicHandler(const char* format, ...) {
 
   WriteErrorText(shown);
   const bool onMainThread = pthread_equal(pthread_self(), mainThread);
-  if (!onMainThread || !boxShowing) ExecBoxImage(kBoxTitle, shown, ErrorStreamFd());
+  if (!onMainThread || !boxShowing) ExecErrorBox(kBoxTitle, shown, ErrorStreamFd());
   if (onMainThread && !boxShowing) {
     boxShowing = true;
     SilenceApplication();
-    ShowPanicBox(kBoxTitle, shown, false);
+    ShowErrorBox(kBoxTitle, shown, false);
   }
   ExitImmediately(1);
 }
