@@ -1,7 +1,6 @@
 // The process's panic procedure: every start-up failure ends here.
 #include "shell/startup/panic_handler.h"
 
-#include <pthread.h>
 #include <signal.h>
 
 #include <cstdarg>
@@ -9,6 +8,7 @@
 
 #include <tcl.h>
 
+#include "misc/host/main_thread.h"
 #include "shell/box/application_silence.h"
 #include "shell/box/error_box.h"
 #include "shell/box/error_box_exec.h"
@@ -17,16 +17,14 @@
 #include "shell/box/whole_characters.h"
 #include "shell/startup/well_formed_text.h"
 
+using velor::misc::internal::OnMainThread;
+
 namespace {
 
 // Set once the box is being shown: a panic raised from inside it (on the
 // same thread, from the box's event loop in this process) must not open a
 // second one.
 bool boxShowing = false;
-
-// The thread that runs static initialisation is the one that runs main,
-// the interpreter and Tk.
-const pthread_t mainThread = pthread_self();
 
 }  // namespace
 
@@ -51,7 +49,7 @@ void PanicHandler(const char* format, ...) {
   WellFormedText(text, shown, sizeof shown);
 
   WriteErrorText(shown);
-  const bool onMainThread = pthread_equal(pthread_self(), mainThread);
+  const bool onMainThread = OnMainThread();
   if (!onMainThread || !boxShowing) ExecErrorBox(kBoxTitle, shown, ErrorStreamFd());
   if (onMainThread && !boxShowing) {
     boxShowing = true;
