@@ -15,7 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
 
 namespace {
@@ -160,7 +160,7 @@ bool ModuleAt(uintptr_t address, char* name, size_t size) {
   return found;
 }
 
-// Starts the box image showing the text in a child process, which shares
+// Starts the error box showing the text in a child process, which shares
 // nothing with whoever started glimor: standard input, output and error are
 // /dev/null in it (or closed, where /dev/null cannot be opened), so that a
 // reader of glimor's output sees its end at once. They are closed before
@@ -176,7 +176,7 @@ void StartBox(const char* text) {
   if (none >= 0) {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(none, fd);
   }
-  ExecBoxImage(kBoxTitle, text, none >= 0 ? STDERR_FILENO : -1);
+  ExecErrorBox(kBoxTitle, text, none >= 0 ? STDERR_FILENO : -1);
   _exit(1);
 }
 

@@ -6,8 +6,8 @@
 // an alternate signal stack for the calling thread (so that its stack
 // overflowing is caught too), unless GLIMOR_NO_CRASH_BOX is set and not
 // empty. On a crash the handler writes "glimor: <signal description>" to
-// the saved error stream, starts a child process that shows the crash box,
+// the saved error stream, starts a child process that shows the error box,
 // and lets the signal end the process with its default action; in a child
 // forked without exec it only does the last. Call once, on the main thread,
-// after PrepareBoxImage and before any script runs.
+// after PrepareErrorBoxExec and before any script runs.
 void InstallCrashHandler();

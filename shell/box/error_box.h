@@ -10,7 +10,7 @@
 // box failed: " and the reason to the saved error stream, for a display that
 // cannot be opened only when displayReached says that the failed program
 // had it open (else its own message has said why already). Main thread.
-void ShowPanicBox(const char* title, const char* text, bool displayReached);
+void ShowErrorBox(const char* title, const char* text, bool displayReached);
 
 // Writes "The error box failed: " and the reason (cut to fit 4200 bytes)
 // to the saved error stream. Allocates nothing.
