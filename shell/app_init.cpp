@@ -11,6 +11,7 @@
 #include "shell/application_silence.h"
 #include "shell/bootstrap_scripts.h"
 #include "shell/box_image.h"
+#include "shell/crash_report.h"
 #include "shell/display_wait.h"
 #include "shell/panic_route.h"
 #include "shell/startup.h"
@@ -70,6 +71,7 @@ int AppInit(Tcl_Interp* interp) {
   NoteTkCommands(interp);
   Display* display = Tk_Display(Tk_MainWindow(interp));
   NoteBoxDisplay(DisplayString(display), ConnectionNumber(display));
+  NoteCrashReportTk(Tcl_GetVar(interp, "tk_patchLevel", TCL_GLOBAL_ONLY));
   Tcl_StaticPackage(interp, "Tk", Tk_Init, Tk_SafeInit);
   if (FrameworkInit(interp) == TCL_ERROR) {
     PanicHandler(kFrameworkError, Tcl_GetStringResult(interp));

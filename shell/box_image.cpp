@@ -16,6 +16,7 @@
 
 #include <tcl.h>
 
+#include "shell/crash_symbols.h"
 #include "shell/error_stream.h"
 #include "shell/panic_box.h"
 #include "shell/startup.h"
@@ -129,18 +130,19 @@ void NoteBoxDisplay(const char* name, int connection) {
   UpdatePointers();
 }
 
-void ExecBoxImage(const char* title, const char* text) {
+void ExecBoxImage(const char* title, const char* text, const char* report) {
   if (!image.ready) return;
   int stream = ErrorStreamFd();
   if (stream != STDERR_FILENO) dup2(stream, STDERR_FILENO);
   // The connection crosses the exec so that the box image can shut it down.
   if (image.connection >= 0) fcntl(image.connection, F_SETFD, 0);
-  const char* words[5] = {};
+  const char* words[6] = {};
   int count = 0;
   if (!image.wrapper.empty()) words[count++] = image.wrapper.c_str();
   words[count++] = image.executable.c_str();
   words[count++] = title;
   words[count++] = text;
+  if (report != nullptr) words[count++] = report;
   char* const* argv = const_cast<char* const*>(words);
   if (image.wrapper.empty()) execve("/proc/self/exe", argv, image.envp.data());
   if (*words[0] != '\0') execve(words[0], argv, image.envp.data());
@@ -151,7 +153,7 @@ void ExecBoxImage(const char* title, const char* text) {
 // its windows and releases its grabs.
 void RunBoxImageIfAsked(int argc, char** argv) {
   const char* marker = std::getenv(kMarker);
-  if (marker == nullptr || argc != 3) return;
+  if (marker == nullptr || (argc != 3 && argc != 4)) return;
   int connection = std::atoi(marker);
   if (connection > STDERR_FILENO) shutdown(connection, SHUT_RDWR);
   CloseInheritedDescriptors();
@@ -160,6 +162,11 @@ void RunBoxImageIfAsked(int argc, char** argv) {
   unsetenv(kMarker);
   Tcl_FindExecutable(argv[0]);
   Tcl_SetPanicProc(BoxFailed);
-  ShowPanicBox(argv[1], argv[2]);
+  if (argc == 4) {
+    auto [text, copy] = CrashBoxTexts(argv[2], argv[3]);
+    ShowPanicBox(argv[1], text.c_str(), copy.c_str());
+  } else {
+    ShowPanicBox(argv[1], argv[2]);
+  }
   ExitImmediately(1);
 }

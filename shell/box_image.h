@@ -37,12 +37,14 @@ void PrepareBoxImage(char** environment);
 void NoteBoxDisplay(const char* name, int connection);
 
 // Replaces the process image with the box image showing the title and the
-// text (the interpreter's internal form, as Tk takes it). Async-signal-safe:
+// text (the interpreter's internal form, as Tk takes it). With a report (a
+// crash report's path, or empty when none could be written) it is the crash
+// box: see CrashBoxTexts. Async-signal-safe:
 // no allocation, no lock, no Tcl, so it may be called from a signal handler,
 // in a child just forked from a crashed process, or in place from a panic
 // on any thread. Returns only when the exec failed (nothing prepared, the
 // executable gone, no /proc); descriptor 2 is then the saved error stream.
-void ExecBoxImage(const char* title, const char* text);
+void ExecBoxImage(const char* title, const char* text, const char* report = nullptr);
 
 // In the box image (glimor started by ExecBoxImage), shows the box and ends
 // the process with status 1; otherwise returns at once. Call first in main.

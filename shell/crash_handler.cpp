@@ -13,6 +13,8 @@
 #include <initializer_list>
 
 #include "shell/box_image.h"
+#include "shell/crash_report.h"
+#include "shell/error_capture.h"
 #include "shell/error_stream.h"
 
 namespace {
@@ -135,14 +137,34 @@ bool ModuleAt(uintptr_t address, char* name, size_t size) {
 // but the exec (a fork without the fork handlers that a library may have
 // registered); the crash signals stay blocked in it until then, so that a
 // fault there ends it at once.
-void StartBox(const char* text) {
+void StartBox(const char* text, const char* report) {
   if (_Fork() != 0) return;
   int none = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (none >= 0) {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, ErrorStreamFd()}) dup2(none, fd);
   }
-  ExecBoxImage(kBoxTitle, text);
+  ExecBoxImage(kBoxTitle, text, report);
   _exit(1);
+}
+
+// Adds the last lines the runtime wrote to standard error just before the
+// abort (glibc's heap checks, assert, the C++ runtime's terminate): at most
+// three lines, their control characters but tabs as blanks.
+void AddAbortReason(FixedText& text) {
+  char captured[512];
+  size_t length = CapturedError(captured, sizeof captured - 1, true);
+  while (length > 0 && (captured[length - 1] == '\n' || captured[length - 1] == ' ')) --length;
+  if (length == 0) return;
+  size_t start = length;
+  for (int lines = 0; start > 0; --start) {
+    if (captured[start - 1] == '\n' && ++lines == 3) break;
+  }
+  for (size_t i = start; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(captured[i]);
+    if (c < 0x20 && c != '\n' && c != '\t') captured[i] = ' ';
+  }
+  captured[length] = '\0';
+  text << "\n\n" << captured + start;
 }
 
 // Restores the signal's default action and sends the signal again. It is
@@ -164,23 +186,32 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
   }
   const char* description = sigdescr_np(signal);
   if (description == nullptr) description = "Unknown signal";
+  // What glimor wrote to standard error before the crash (an abort's reason
+  // among it) comes first, and is in the report.
+  WaitForCapturedError(200);
 
   FixedText line;
   line << "glimor: " << description;
   char module[256];
   // A signal the kernel raised for an instruction names that instruction's
   // module; one sent by a process (or abort) has no faulting instruction.
-  if (info->si_code > 0 && ModuleAt(FaultingInstruction(context), module, sizeof module)) {
-    line << " in " << module;
-  }
+  bool inModule =
+      info->si_code > 0 && ModuleAt(FaultingInstruction(context), module, sizeof module);
+  if (inModule) line << " in " << module;
   line << "\n";
   WriteErrorBytes(line.c_str(), line.size());
 
   FixedText text;
-  text << "Glimor stopped unexpectedly: " << description
-       << ".\n\nThe framework's log and, where the system keeps one, a core dump have the "
-          "details.";
-  StartBox(text.c_str());
+  text << "Glimor stopped unexpectedly: " << description;
+  if (inModule) text << " in " << module;
+  text << ".";
+  if (signal == SIGABRT) AddAbortReason(text);
+  static char report[4096];
+  const char* reportArgument = nullptr;
+  if (CrashReportPrepared()) {
+    reportArgument = WriteCrashReport(signal, info, context, report, sizeof report) ? report : "";
+  }
+  StartBox(text.c_str(), reportArgument);
   EndBySignal(signal);
 }
 

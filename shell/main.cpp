@@ -6,6 +6,8 @@
 
 #include "shell/box_image.h"
 #include "shell/crash_handler.h"
+#include "shell/crash_report.h"
+#include "shell/error_capture.h"
 #include "shell/error_stream.h"
 #include "shell/panic_route.h"
 #include "shell/startup.h"
@@ -20,7 +22,9 @@ int main(int argc, char** argv, char** environment) {
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
   SaveErrorStream();
+  CaptureStandardError();
   PrepareBoxImage(environment);
+  PrepareCrashReport();
   InstallCrashHandler();
 
   char* name = new char[sizeof "velor"];

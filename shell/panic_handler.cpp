@@ -8,6 +8,7 @@
 
 #include "shell/application_silence.h"
 #include "shell/box_image.h"
+#include "shell/error_capture.h"
 #include "shell/error_stream.h"
 #include "shell/panic_box.h"
 #include "shell/panic_route.h"
@@ -40,6 +41,8 @@ void PanicHandler(const char* format, ...) {
     text[WholeCharacterLength(text, sizeof text - 1)] = '\0';
   }
 
+  // What the library wrote to standard error before comes first.
+  WaitForCapturedError(200);
   WriteErrorText(text);
   if (pthread_equal(pthread_self(), mainThread) && !boxShowing) {
     boxShowing = true;

@@ -14,7 +14,7 @@ packages=(
   gfortran valgrind clang qemu-user gcovr tcl-thread ninja-build
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
   debhelper appstream debootstrap
-  libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils openbox
+  libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils openbox libdw-dev
 )
 foreign=()
 if [ "${1:-}" = "--arm64" ]; then
@@ -23,7 +23,7 @@ if [ "${1:-}" = "--arm64" ]; then
     crossbuild-essential-arm64 binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
     libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 pkgconf:arm64 tcl-thread:arm64
-    libxrandr-dev:arm64 libxtst-dev:arm64
+    libxrandr-dev:arm64 libxtst-dev:arm64 libdw1:arm64
   )
 fi
 

@@ -30,7 +30,7 @@ static int Recurse(int depth) {
 }
 
 /* Reads a page of a mapped file after the file was truncated. */
-static int ReadTruncatedMapping(void) {
+__attribute__((noinline)) static int ReadTruncatedMapping(void) {
   char path[] = "/tmp/crash_test_XXXXXX";
   long page = sysconf(_SC_PAGESIZE);
   volatile char *mapped;
@@ -43,17 +43,37 @@ static int ReadTruncatedMapping(void) {
   return mapped[0];
 }
 
+/* Adds the text to the framework's message log as a report of the framework does
+ * (crash_test_report.cpp). */
+int CrashTestReport(const char *text);
+
+static volatile int freed = 0;
+
+/* Frees a pointer into the middle of a block: glibc's heap check aborts. The
+ * store after the call keeps this frame on the stack. */
+__attribute__((noinline)) static void FreeInsideBlock(void) {
+  volatile size_t offset = 16;
+  char *block = malloc(64);
+  free(block + offset);
+  freed = 1;
+}
+
 static void ReturningPanic(const char *format, ...) { (void)format; }
 
 /* crash_test kind: crashes glimor. The kinds: null (a store through a null
  * pointer), overflow (of the calling thread's stack), abort, bus (SIGBUS from a truncated mapped
  * file), divide (an integer division by zero, which traps where the processor traps it), thread (a
  * null pointer on a worker thread, while the main thread waits for it), panic (Tcl's panic after
- * this extension's own panic procedure returned). Returns an error only when the crash did not
- * happen. */
+ * this extension's own panic procedure returned), heap (a free that glibc's heap check refuses);
+ * "crash_test report TEXT" reports the text through the framework. Returns an error only when
+ * the crash did not happen. */
 static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   const char *kind;
   (void)data;
+  if (objc == 3 && strcmp(Tcl_GetString(objv[1]), "report") == 0) {
+    CrashTestReport(Tcl_GetString(objv[2]));
+    return TCL_OK;
+  }
   if (objc != 2) {
     Tcl_WrongNumArgs(interp, 1, objv, "kind");
     return TCL_ERROR;
@@ -63,6 +83,8 @@ static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     *nullPointer = 1;
   } else if (strcmp(kind, "abort") == 0) {
     abort();
+  } else if (strcmp(kind, "heap") == 0) {
+    FreeInsideBlock();
   } else if (strcmp(kind, "bus") == 0) {
     ReadTruncatedMapping();
   } else if (strcmp(kind, "divide") == 0) {
@@ -93,7 +115,9 @@ static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
   return TCL_ERROR;
 }
 
+/* Built as extensions are, against Tcl's stubs (which the support library's report needs). */
 int Crashtest_Init(Tcl_Interp *interp) {
+  if (Tcl_InitStubs(interp, "8.6", 0) == NULL) return TCL_ERROR;
   Tcl_CreateObjCommand(interp, "crash_test", CrashCmd, NULL, NULL);
   return TCL_OK;
 }
