@@ -80,7 +80,7 @@ struct Dw {
   decltype(&dwfl_module_getsrc) getSource;
   decltype(&dwfl_lineinfo) lineInfo;
   decltype(&dwfl_module_build_id) buildId;
-  decltype(&dwfl_module_info) moduleInfo;
+  decltype(&dwfl_module_getelf) getElf;
 };
 
 // Loads every entry point, or none.
@@ -105,7 +105,7 @@ bool LoadDw(Dw* dw) {
   load(dw->getSource, "dwfl_module_getsrc");
   load(dw->lineInfo, "dwfl_lineinfo");
   load(dw->buildId, "dwfl_module_build_id");
-  load(dw->moduleInfo, "dwfl_module_info");
+  load(dw->getElf, "dwfl_module_getelf");
   return all;
 }
 
@@ -177,17 +177,18 @@ void NameFunctions(const CrashReport& report, std::vector<CrashFrame>& frames) {
     Dwarf_Addr at = i == 0 ? frame.address : frame.address - 1;
     Dwfl_Module* module = dw.addrModule(dwfl, at);
     if (module == nullptr) continue;
-    const char* file = nullptr;
-    dw.moduleInfo(module, nullptr, nullptr, nullptr, nullptr, nullptr, &file, nullptr);
+    // The file is opened here, and its build id known from then on.
+    GElf_Addr bias = 0;
+    if (dw.getElf(module, &bias) == nullptr) continue;
     const CrashModule* listed = nullptr;
     for (const CrashModule& candidate : report.modules) {
-      if (file != nullptr && candidate.path == file) listed = &candidate;
+      if (listed == nullptr && at >= candidate.start && at < candidate.end) listed = &candidate;
     }
     const unsigned char* bits = nullptr;
     GElf_Addr noteAddress = 0;
     int length = dw.buildId(module, &bits, &noteAddress);
-    if (listed != nullptr && !listed->buildId.empty() && length > 0 &&
-        BuildIdText(bits, length) != listed->buildId) {
+    if (listed != nullptr && !listed->buildId.empty() &&
+        (length <= 0 || BuildIdText(bits, length) != listed->buildId)) {
       continue;  // the file was replaced since the crash
     }
     GElf_Off offset = 0;
