@@ -148,7 +148,9 @@ void CaptureStandardError() {
   // wait of the library's reaps it.
   bool started = false;
   if (memory != MAP_FAILED) {
-    shared = new (memory) Shared();
+    // The ring is left as the kernel gave it (zeros): only what is written
+    // there takes memory.
+    shared = new (memory) Shared;
     pid_t starter = fork();
     if (starter == 0) {
       if (fork() == 0) RunHelper(ends[0], ErrorStreamFd());

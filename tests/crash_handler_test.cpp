@@ -98,6 +98,11 @@ class CrashBox : public BoxTest {
     ASSERT_TRUE(adopted || Emulated()) << "this process cannot adopt what glimor leaves";
     launch.timeoutSeconds = 30;
     launch.env["XDG_STATE_HOME"] = state.path();
+    // The extension carries its own copy of the support library, as
+    // extensions do: AddressSanitizer is to report only copies whose sizes
+    // differ.
+    std::string& options = launch.env["ASAN_OPTIONS"];
+    options += (options.empty() ? "" : ":") + std::string("detect_odr_violation=1");
   }
 
   // The reports in the reports' directory, oldest first.
