@@ -416,6 +416,9 @@ TEST_F(CrashBox, ReportIsOfTheCrashedWorkerThread) {
 // before glimor's line, and the box and the report give it too; the box
 // names the function that called free.
 TEST_F(CrashBox, AbortGivesTheRuntimesReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator reports the free itself";
+#endif
   WriteCrashingLibrary("crash_test heap", false);
   CrashOutcome run = RunCrash();
   EXPECT_EQ(run.status, SIGABRT);
