@@ -276,8 +276,10 @@ CrashReport ParseCrashReport(const std::string& text) {
       std::string name = Word(line, word);
       if (Number(line.substr(word), &number, true)) report.registers.emplace_back(name, number);
     } else if (key == kReportStandardError || key == kReportLog) {
-      if (!Number(rest, &number, false) || number > text.size() - std::min(at, text.size())) {
-        break;  // a block cut short ends the report
+      // A block cut short, or not followed by its newline, ends the report.
+      if (!Number(rest, &number, false) || number >= text.size() - std::min(at, text.size()) ||
+          text[at + number] != '\n') {
+        break;
       }
       (key == kReportLog ? report.log : report.standardError) = text.substr(at, number);
       at += number + 1;
