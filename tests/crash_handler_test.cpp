@@ -2,7 +2,6 @@
 // left behind, and the process still ending by the signal, with a core dump
 // of the crashed process.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <elf.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -25,6 +24,7 @@
 
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
+#include "tests/support/libdw_present.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
@@ -241,14 +241,6 @@ std::vector<std::string> CoreFiles(const std::string& directory) {
   }
   closedir(dir);
   return names;
-}
-
-// True when elfutils' libdw, which the crash box loads to name functions,
-// is installed for the architecture under test.
-bool LibdwPresent() {
-  void* library = dlopen("libdw.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (library != nullptr) dlclose(library);
-  return library != nullptr;
 }
 
 // The 1-based number of the first line of the file that holds text after a

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/libdw_present.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -144,6 +145,7 @@ CrashModule ModuleHolding(uint64_t address) {
 // function's first instruction: libdwfl names the function and, this
 // program having debug information, its source line.
 TEST(NameFrames, NamesTheFunctionAndLineFromTheModule) {
+  if (!LibdwPresent()) GTEST_SKIP() << "libdw.so.1 is not installed for this architecture";
   const uint64_t target = reinterpret_cast<uintptr_t>(&CrashSymbolsTarget);
   CrashModule self = ModuleHolding(target);
   ASSERT_FALSE(self.path.empty());
