@@ -219,9 +219,13 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 
 // Other threads get no alternate stack: their faults reach the handler, but
 // a stack overflow there ends the process by the signal without the box.
-void InstallCrashHandler() {
+bool CrashHandlingWanted() {
   const char* off = std::getenv(kNoCrashBox);
-  if (off != nullptr && *off != '\0') return;
+  return off == nullptr || *off == '\0';
+}
+
+void InstallCrashHandler() {
+  if (!CrashHandlingWanted()) return;
   glimorProcess = getpid();
   stack_t stack = {};
   stack.ss_sp = alternateStack;

@@ -15,3 +15,7 @@
 // Call once, on the main thread, after PrepareBoxImage and
 // PrepareCrashReport and before any script runs.
 void InstallCrashHandler();
+
+// False when GLIMOR_NO_CRASH_BOX is set and not empty: crashes are left to
+// the system, and nothing is prepared for them.
+bool CrashHandlingWanted();

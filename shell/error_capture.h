@@ -15,7 +15,8 @@ inline constexpr size_t kCapturedErrorBytes = 16 * 1024;
 // it ends when the last writer closes the pipe. Does nothing when the pipe,
 // the shared memory or the fork cannot be had (descriptor 2 stays as it
 // was). Call once, on the main thread, after SaveErrorStream and before any
-// thread is started; allocates nothing afterwards.
+// thread is started, unless crashes are left to the system; allocates
+// nothing afterwards.
 void CaptureStandardError();
 
 // Waits, at most the milliseconds given, until the helper has copied

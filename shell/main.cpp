@@ -22,7 +22,7 @@ int main(int argc, char** argv, char** environment) {
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
   SaveErrorStream();
-  CaptureStandardError();
+  if (CrashHandlingWanted()) CaptureStandardError();
   PrepareBoxImage(environment);
   PrepareCrashReport();
   InstallCrashHandler();
