@@ -168,6 +168,7 @@ void CaptureStandardError() {
     return;
   }
   pipeEnd = ends[1];
+  NoteErrorStreamRoute();
   std::atexit(WaitAtExit);
 }
 

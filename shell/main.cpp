@@ -9,6 +9,7 @@
 #include "shell/crash_report.h"
 #include "shell/error_capture.h"
 #include "shell/error_stream.h"
+#include "shell/launch_state.h"
 #include "shell/panic_route.h"
 #include "shell/startup.h"
 
@@ -19,6 +20,7 @@
 // the crash handler, which needs it, installed right after.
 int main(int argc, char** argv, char** environment) {
   RunBoxImageIfAsked(argc, argv);
+  SaveLaunchState();
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
   SaveErrorStream();
