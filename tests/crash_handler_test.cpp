@@ -461,20 +461,46 @@ TEST_F(CrashBox, KeepsTheLastTenReports) {
   EXPECT_EQ(ReadFile(reportsPath + "/notes.txt"), "mine\n");
 }
 
-// A state directory that cannot be made (its parent is a file) costs the
-// report, never the box: the box says that none was written, and the
-// process still ends by its signal after its line.
+// A reports' directory that cannot be made (its parent is a file) or is
+// read-only (by its mode, or for root, a read-only bind mount in a private
+// mount namespace) costs the report, never the box: the box says that none
+// was written, and the process still ends by its signal after its line.
 TEST_F(CrashBox, NoReportStillShowsTheBox) {
+  struct Case {
+    const char* name;
+    std::string stateHome;
+    std::vector<std::string> argv;  // glimor's own command line when empty
+  };
   WriteFile(state / "file", "");
-  launch.env["XDG_STATE_HOME"] = state / "file";
+  std::vector<Case> cases = {{"parent is a file", state / "file", {}}};
+  const std::string readOnly = state / "read-only";
+  const std::string reports = readOnly + "/glimor/crashes";
+  ShellText("mkdir -p '" + reports + "'");
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(reports.c_str(), 0500), 0);
+    cases.push_back({"read-only by its mode", readOnly, {}});
+  } else if (!Emulated() && !ShellText("command -v unshare").empty()) {
+    cases.push_back(
+        {"read-only mount",
+         readOnly,
+         {"unshare", "--mount", "sh", "-c",
+          "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\"", "sh",
+          reports, launch.binary}});
+  }
   WriteCrashingLibrary("crash_test null", false);
-  CrashOutcome run = RunCrash();
-  EXPECT_EQ(run.status, SIGSEGV);
-  EXPECT_EQ(run.err, "glimor: Segmentation fault in libcrash_test_extension.so\n");
-  ASSERT_TRUE(run.boxShown);
-  EXPECT_EQ(run.boxText,
-            "Glimor stopped unexpectedly: Segmentation fault in libcrash_test_extension.so.\n\n"
-            "No crash report was written.");
+  for (const Case& c : cases) {
+    launch.env["XDG_STATE_HOME"] = c.stateHome;
+    CrashOutcome run = RunCrash(15, c.argv);
+    EXPECT_EQ(run.status, SIGSEGV) << c.name;
+    EXPECT_EQ(run.err, "glimor: Segmentation fault in libcrash_test_extension.so\n") << c.name;
+    ASSERT_TRUE(run.boxShown) << c.name;
+    EXPECT_EQ(run.boxText,
+              "Glimor stopped unexpectedly: Segmentation fault in libcrash_test_extension.so.\n\n"
+              "No crash report was written.")
+        << c.name;
+  }
+  EXPECT_EQ(ShellText("ls -A '" + reports + "'"), "");
+  chmod(reports.c_str(), 0700);
 }
 
 // glimor stripped as the package build strips it, its debug information
