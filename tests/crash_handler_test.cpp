@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -503,38 +504,61 @@ TEST_F(CrashBox, NoReportStillShowsTheBox) {
   chmod(reports.c_str(), 0700);
 }
 
-// glimor stripped as the package build strips it, its debug information
-// installed by build id under /usr/lib/debug (bound there in a private
-// mount namespace): the report gives glimor's own frames their source
-// lines, which the stripped binary alone does not have.
+// glimor stripped, its debug information installed by build id under
+// /usr/lib/debug (bound there in a private mount namespace): the report
+// gives glimor's own frames their source lines, which the stripped binary
+// alone does not have. The build's glimor is split as the package build
+// splits it; in the package check (GLIMOR_TEST_PACKAGE_CHECK=1) the
+// packaged glimor runs too, with the glimor-dbgsym package's files.
 TEST_F(CrashBox, InstalledDebugInformationGivesLines) {
   if (!LibdwPresent()) GTEST_SKIP() << "libdw.so.1 is not installed for this architecture";
   if (Emulated()) GTEST_SKIP() << "the emulator runs the binary itself";
-  if (geteuid() != 0 || ShellText("command -v unshare objcopy strip").empty()) {
-    GTEST_SKIP() << "needs root, unshare, objcopy and strip";
+  if (geteuid() != 0 || ShellText("command -v unshare objcopy strip dpkg-deb").empty()) {
+    GTEST_SKIP() << "needs root, unshare, objcopy, strip and dpkg-deb";
   }
-  TempDir debug;
+  struct Case {
+    const char* name;
+    std::string binary, debug;
+  };
+  TempDir split, packaged;
   std::string id = ReadelfBuildId(launch.binary);
   ASSERT_GT(id.size(), 2u);
-  std::string file = debug / (".build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug");
+  std::string file = split / (".build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug");
   WriteFile(file, "");
   int status = 0;
   ShellText("objcopy --only-keep-debug '" + launch.binary + "' '" + file + "' && strip " +
                 "--remove-section=.comment --strip-unneeded '" + launch.binary + "'",
             &status);
   ASSERT_EQ(status, 0);
+  std::vector<Case> cases = {{"the build's glimor", launch.binary, split.path()}};
+  const char* packageCheck = std::getenv("GLIMOR_TEST_PACKAGE_CHECK");
+  if (packageCheck != nullptr && std::string(packageCheck) == "1") {
+    ShellText("cd '" PACKAGE_CHECK_DIR
+              "/first' && for deb in glimor_*.deb glimor-dbgsym_*.deb; "
+              "do dpkg-deb -x \"$deb\" '" +
+                  packaged.path() + "' || exit 1; done",
+              &status);
+    ASSERT_EQ(status, 0) << "no glimor and glimor-dbgsym packages in " PACKAGE_CHECK_DIR "/first";
+    cases.push_back(
+        {"the packaged glimor", packaged / "usr/bin/glimor", packaged / "usr/lib/debug"});
+  }
+  // A frame of glimor's main with its source file and line.
+  const std::regex mainLine(
+      R"(in main\+0x[0-9a-f]+ \(glimor\+0x[0-9a-f]+\) at \S*main\.cpp:[0-9]+)");
   WriteCrashingLibrary("crash_test null", false);
-  const std::string mainLine = " at " + std::string(SHELL_SOURCE_DIR) + "/main.cpp:";
-  CrashOutcome bare = RunCrash();
-  ASSERT_TRUE(bare.boxShown);
-  EXPECT_EQ(bare.copied.find(mainLine), std::string::npos) << bare.copied;
-  CrashOutcome run = RunCrash(
-      15, {"unshare", "--mount", "sh", "-c", "mount --bind \"$1\" /usr/lib/debug && exec \"$2\"",
-           "sh", debug.path(), launch.binary});
-  ASSERT_TRUE(run.boxShown);
-  std::string backtrace = Section(run.copied, "Backtrace of the crashed thread:");
-  EXPECT_NE(backtrace.find(" in main+"), std::string::npos) << backtrace;
-  EXPECT_NE(backtrace.find(mainLine), std::string::npos) << backtrace;
+  for (const Case& c : cases) {
+    launch.binary = c.binary;
+    CrashOutcome bare = RunCrash();
+    ASSERT_TRUE(bare.boxShown) << c.name;
+    std::string backtrace = Section(bare.copied, "Backtrace of the crashed thread:");
+    EXPECT_FALSE(std::regex_search(backtrace, mainLine)) << c.name << "\n" << backtrace;
+    CrashOutcome run = RunCrash(
+        15, {"unshare", "--mount", "sh", "-c", "mount --bind \"$1\" /usr/lib/debug && exec \"$2\"",
+             "sh", c.debug, c.binary});
+    ASSERT_TRUE(run.boxShown) << c.name;
+    backtrace = Section(run.copied, "Backtrace of the crashed thread:");
+    EXPECT_TRUE(std::regex_search(backtrace, mainLine)) << c.name << "\n" << backtrace;
+  }
 }
 
 // A panic in the extension's destructor while the process exits shows the
