@@ -109,11 +109,13 @@ bool LoadDw(Dw* dw) {
   return all;
 }
 
-// The function's name as its source gives it: without the suffix the
-// compiler gives a part or copy of it (".cold", ".isra.0", ".part.1"),
-// demangled.
+// The function's name as its source gives it: without the symbol's version
+// ("@@GLIBC_2.34") and the suffix the compiler gives a part or copy of it
+// (".cold", ".isra.0", ".part.1"), demangled.
 std::string SourceName(const char* symbol) {
   std::string name = symbol;
+  size_t version = name.find('@', 1);
+  if (version != std::string::npos) name.erase(version);
   size_t dot = name.find('.', 1);
   if (dot != std::string::npos &&
       name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.", dot) == std::string::npos) {

@@ -390,6 +390,11 @@ TEST_F(CrashBox, ReportNamesTheFunctionLineModuleAndLog) {
                 .find(std::string(" ") + CRASH_TEST_EXTENSION + " build id " + id + "\n"),
             std::string::npos)
       << report;
+  // The C library's functions are named as its source names them, without
+  // their symbols' versions.
+  std::string frames = Section(report, "Backtrace of the crashed thread:");
+  EXPECT_NE(frames.find(" in __libc_start_main+0x"), std::string::npos) << frames;
+  EXPECT_EQ(frames.find('@'), std::string::npos) << frames;
   std::string log = report.substr(report.find("\nEnd of the framework's message log:\n"));
   EXPECT_NE(log.find("the framework's last words"), std::string::npos) << log;
   struct stat file;
