@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "shell/crash_report_format.h"
-#include "shell/crash_symbols.h"
+#include "shell/box/crash_report_format.h"
+#include "shell/box/crash_symbols.h"
 
 namespace {
 

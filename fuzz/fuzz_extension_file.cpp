@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/extension_file.h"
+#include "shell/extensions/extension_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <new>
 #include <string>
 
+#include "misc/host/message_log_tail.h"
 #include "misc/internal/message_log_growth.h"
-#include "misc/internal/message_log_tail.h"
 #include "misc/internal/other_thread_report.h"
 #include "misc/internal/report_buffers.h"
 

@@ -1,5 +1,5 @@
 // Reading crash reports back, naming their frames, and the crash box's texts.
-#include "shell/crash_symbols.h"
+#include "shell/box/crash_symbols.h"
 
 #include <signal.h>
 

@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
-#include "shell/panic_box.h"
+#include "shell/box/exit_immediately.h"
+#include "shell/box/panic_box.h"
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
 #include "tests/support/process.h"

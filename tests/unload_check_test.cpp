@@ -1,6 +1,6 @@
 // glimor's unload command: Tcl's, failing when the module it released stays
 // mapped in the process.
-#include "shell/unload_check.h"
+#include "shell/extensions/unload_check.h"
 
 #include <dlfcn.h>
 
