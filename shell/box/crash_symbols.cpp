@@ -66,21 +66,26 @@ std::string Hex(uint64_t value) {
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // The entry points of libdw, loaded by the box alone, so that glimor's own
-// start-up loads none of it.
+// start-up loads none of it: each a field named for it and its symbol.
+#define GLIMOR_DW_ENTRIES(ENTRY)                     \
+  ENTRY(begin, dwfl_begin)                           \
+  ENTRY(end, dwfl_end)                               \
+  ENTRY(reportBegin, dwfl_report_begin)              \
+  ENTRY(reportEnd, dwfl_report_end)                  \
+  ENTRY(mapsReport, dwfl_linux_proc_maps_report)     \
+  ENTRY(findElf, dwfl_linux_proc_find_elf)           \
+  ENTRY(findDebuginfo, dwfl_standard_find_debuginfo) \
+  ENTRY(addrModule, dwfl_addrmodule)                 \
+  ENTRY(addrInfo, dwfl_module_addrinfo)              \
+  ENTRY(getSource, dwfl_module_getsrc)               \
+  ENTRY(lineInfo, dwfl_lineinfo)                     \
+  ENTRY(buildId, dwfl_module_build_id)               \
+  ENTRY(getElf, dwfl_module_getelf)
+
 struct Dw {
-  decltype(&dwfl_begin) begin;
-  decltype(&dwfl_end) end;
-  decltype(&dwfl_report_begin) reportBegin;
-  decltype(&dwfl_report_end) reportEnd;
-  decltype(&dwfl_linux_proc_maps_report) mapsReport;
-  decltype(&dwfl_linux_proc_find_elf) findElf;
-  decltype(&dwfl_standard_find_debuginfo) findDebuginfo;
-  decltype(&dwfl_addrmodule) addrModule;
-  decltype(&dwfl_module_addrinfo) addrInfo;
-  decltype(&dwfl_module_getsrc) getSource;
-  decltype(&dwfl_lineinfo) lineInfo;
-  decltype(&dwfl_module_build_id) buildId;
-  decltype(&dwfl_module_getelf) getElf;
+#define GLIMOR_DW_FIELD(field, symbol) decltype(&symbol) field;
+  GLIMOR_DW_ENTRIES(GLIMOR_DW_FIELD)
+#undef GLIMOR_DW_FIELD
 };
 
 // Loads every entry point, or none.
@@ -93,21 +98,12 @@ bool LoadDw(Dw* dw) {
     all = all && symbol != nullptr;
     entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(symbol);
   };
-  load(dw->begin, "dwfl_begin");
-  load(dw->end, "dwfl_end");
-  load(dw->reportBegin, "dwfl_report_begin");
-  load(dw->reportEnd, "dwfl_report_end");
-  load(dw->mapsReport, "dwfl_linux_proc_maps_report");
-  load(dw->findElf, "dwfl_linux_proc_find_elf");
-  load(dw->findDebuginfo, "dwfl_standard_find_debuginfo");
-  load(dw->addrModule, "dwfl_addrmodule");
-  load(dw->addrInfo, "dwfl_module_addrinfo");
-  load(dw->getSource, "dwfl_module_getsrc");
-  load(dw->lineInfo, "dwfl_lineinfo");
-  load(dw->buildId, "dwfl_module_build_id");
-  load(dw->getElf, "dwfl_module_getelf");
+#define GLIMOR_DW_LOAD(field, symbol) load(dw->field, #symbol);
+  GLIMOR_DW_ENTRIES(GLIMOR_DW_LOAD)
+#undef GLIMOR_DW_LOAD
   return all;
 }
+#undef GLIMOR_DW_ENTRIES
 
 // The function's name as its source gives it: without the symbol's version
 // ("@@GLIBC_2.34") and the suffix the compiler gives a part or copy of it

@@ -19,6 +19,7 @@
 #include "shell/box/error_stream.h"
 #include "shell/crash/crash_report.h"
 #include "shell/crash/error_capture.h"
+#include "shell/crash/mapping_list.h"
 
 namespace {
 
@@ -82,36 +83,25 @@ uintptr_t FaultingInstruction(const void* context) {
 #endif
 }
 
-// Reads a hexadecimal number at text, advancing it past the digits.
-uintptr_t ReadHex(const char*& text) {
-  uintptr_t value = 0;
-  for (;; ++text) {
-    char c = *text;
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return value;
-    value = value << 4 | static_cast<uintptr_t>(digit);
-  }
-}
+// Copies the file name (without its directory) of the mapping that holds
+// the address to the Found's name; ends the list's reading once found.
+struct Found {
+  uintptr_t address;
+  char* name;
+  size_t size;
+  bool found;
+};
 
-// Copies the file name (without its directory) of the mapping listed on the
-// line of /proc/self/maps to name, when the mapping holds the address.
-bool LineHolds(const char* line, uintptr_t address, char* name, size_t size) {
-  uintptr_t start = ReadHex(line);
-  if (*line++ != '-') return false;
-  uintptr_t end = ReadHex(line);
-  if (address < start || address >= end) return false;
-  // The path follows four fields: permissions, offset, device and inode.
-  for (int field = 0; field < 4; ++field) {
-    while (*line == ' ') ++line;
-    while (*line != '\0' && *line != ' ') ++line;
-  }
-  while (*line == ' ') ++line;
-  if (*line != '/') return false;
-  const char* base = std::strrchr(line, '/') + 1;
+bool CheckMapping(const Mapping& mapping, void* context) {
+  auto* wanted = static_cast<Found*>(context);
+  if (wanted->address < mapping.start || wanted->address >= mapping.end) return true;
+  if (mapping.path == nullptr) return false;
+  const char* base = std::strrchr(mapping.path, '/') + 1;
   size_t length = std::strlen(base);
-  if (length == 0 || length >= size) return false;
-  std::memcpy(name, base, length + 1);
-  return true;
+  if (length == 0 || length >= wanted->size) return false;
+  std::memcpy(wanted->name, base, length + 1);
+  wanted->found = true;
+  return false;
 }
 
 // Opens /proc/self/maps. Where every descriptor is in use, the one held
@@ -137,29 +127,10 @@ int OpenMaps() {
 bool ModuleAt(uintptr_t address, char* name, size_t size) {
   int maps = OpenMaps();
   if (maps < 0) return false;
-  char buffer[4096];
-  size_t kept = 0;
-  bool found = false;
-  for (;;) {
-    ssize_t got = read(maps, buffer + kept, sizeof buffer - 1 - kept);
-    if (got <= 0) break;
-    size_t filled = kept + static_cast<size_t>(got);
-    buffer[filled] = '\0';
-    char* line = buffer;
-    for (char* newline; !found && (newline = std::strchr(line, '\n')) != nullptr;
-         line = newline + 1) {
-      *newline = '\0';
-      found = LineHolds(line, address, name, size);
-    }
-    if (found) break;
-    // An unfinished last line moves to the front; one that fills the whole
-    // buffer is dropped.
-    kept = static_cast<size_t>(buffer + filled - line);
-    if (kept == sizeof buffer - 1) kept = 0;
-    std::memmove(buffer, line, kept);
-  }
+  Found wanted = {address, name, size, false};
+  ForEachMapping(maps, CheckMapping, &wanted);
   close(maps);
-  return found;
+  return wanted.found;
 }
 
 // Starts the box image showing the text in a child process, which shares

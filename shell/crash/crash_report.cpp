@@ -24,6 +24,7 @@
 #include "misc/host/message_log_tail.h"
 #include "shell/box/crash_report_format.h"
 #include "shell/crash/error_capture.h"
+#include "shell/crash/mapping_list.h"
 
 using velor::misc::internal::MessageLogTail;
 
@@ -124,66 +125,33 @@ constexpr int kMaxFrames = 128;
 uintptr_t frames[kMaxFrames];
 int frameCount = 0;
 
-uintptr_t ReadHex(const char*& text) {
-  uintptr_t value = 0;
-  for (;; ++text) {
-    char c = *text;
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return value;
-    value = value << 4 | static_cast<uintptr_t>(digit);
+// Adds the mapping to the module table: consecutive mappings of a file are
+// one module, from the first one's start (and file offset) to the last
+// one's end. Only files that are mapped at their start and readable there
+// can have their build id read, so those are what a module begins with.
+bool AddMapping(const Mapping& mapping, void*) {
+  if (mapping.path == nullptr) return true;
+  size_t length = std::strlen(mapping.path);
+  if (length >= sizeof modules[0].path) return true;
+  Module* last = moduleCount > 0 ? &modules[moduleCount - 1] : nullptr;
+  if (last != nullptr && std::strcmp(last->path, mapping.path) == 0 && mapping.start >= last->end) {
+    last->end = mapping.end;
+    return true;
   }
+  if (moduleCount == kMaxModules || !mapping.readable) return true;
+  Module& module = modules[moduleCount++];
+  module.start = mapping.start;
+  module.end = mapping.end;
+  module.offset = mapping.offset;
+  std::memcpy(module.path, mapping.path, length + 1);
+  return true;
 }
 
-// Builds the module table from /proc/self/maps: consecutive mappings of a
-// file are one module, from the first one's start (and file offset) to the
-// last one's end. Only files that are mapped at their start and readable
-// there can have their build id read, so those are what a module begins with.
+// Builds the module table from /proc/self/maps.
 void ReadModules() {
   int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   if (maps < 0) return;
-  static char buffer[8192];
-  size_t kept = 0;
-  for (;;) {
-    ssize_t got = read(maps, buffer + kept, sizeof buffer - 1 - kept);
-    if (got <= 0) break;
-    size_t filled = kept + static_cast<size_t>(got);
-    buffer[filled] = '\0';
-    char* line = buffer;
-    for (char* newline; (newline = std::strchr(line, '\n')) != nullptr; line = newline + 1) {
-      *newline = '\0';
-      const char* at = line;
-      uintptr_t start = ReadHex(at);
-      if (*at++ != '-') continue;
-      uintptr_t end = ReadHex(at);
-      while (*at == ' ') ++at;
-      bool readable = *at == 'r';
-      while (*at != '\0' && *at != ' ') ++at;
-      while (*at == ' ') ++at;
-      uintptr_t offset = ReadHex(at);
-      for (int field = 0; field < 2; ++field) {
-        while (*at == ' ') ++at;
-        while (*at != '\0' && *at != ' ') ++at;
-      }
-      while (*at == ' ') ++at;
-      if (*at != '/') continue;
-      size_t length = std::strlen(at);
-      if (length >= sizeof modules[0].path) continue;
-      Module* last = moduleCount > 0 ? &modules[moduleCount - 1] : nullptr;
-      if (last != nullptr && std::strcmp(last->path, at) == 0 && start >= last->end) {
-        last->end = end;
-        continue;
-      }
-      if (moduleCount == kMaxModules || !readable) continue;
-      Module& module = modules[moduleCount++];
-      module.start = start;
-      module.end = end;
-      module.offset = offset;
-      std::memcpy(module.path, at, length + 1);
-    }
-    kept = static_cast<size_t>(buffer + filled - line);
-    if (kept == sizeof buffer - 1) kept = 0;
-    std::memmove(buffer, line, kept);
-  }
+  ForEachMapping(maps, AddMapping, nullptr);
   close(maps);
 }
 
