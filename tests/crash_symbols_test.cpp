@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // A block's bytes may look like any line: they are taken by their count.
 const char kWhole[] =
@@ -149,25 +152,36 @@ TEST(NameFrames, NamesTheFunctionAndLineFromTheModule) {
   const uint64_t target = reinterpret_cast<uintptr_t>(&CrashSymbolsTarget);
   CrashModule self = ModuleHolding(target);
   ASSERT_FALSE(self.path.empty());
-  char text[8192];
-  std::snprintf(text, sizeof text,
-                "glimor crash report 1\nsignal 11 Segmentation fault\n"
-                "module 0x%llx 0x%llx 0x%llx - %s\nframe 0x%llx\nend\n",
-                static_cast<unsigned long long>(self.start),
-                static_cast<unsigned long long>(self.end),
-                static_cast<unsigned long long>(self.offset), self.path.c_str(),
-                static_cast<unsigned long long>(target));
-  std::vector<CrashFrame> frames = NameFrames(ParseCrashReport(text));
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(frames[0].module, self.path.substr(self.path.rfind('/') + 1));
-  EXPECT_EQ(frames[0].function, "CrashSymbolsTarget");
-  EXPECT_EQ(frames[0].functionOffset, 0u);
-  EXPECT_EQ(frames[0].file, __FILE__);
-  EXPECT_EQ(frames[0].line, kTargetLine);
+  // The module's file as it is, and a copy without the table of address
+  // ranges (as clang builds it), whose line is found through its units.
+  TempDir scratch;
+  const std::string bare = scratch / BaseName(self.path);
+  std::vector<std::string> paths = {self.path};
+  if (std::system(
+          ("objcopy --remove-section=.debug_aranges '" + self.path + "' '" + bare + "'").c_str()) ==
+      0) {
+    paths.push_back(bare);
+  }
+  for (const std::string& path : paths) {
+    char text[8192];
+    std::snprintf(text, sizeof text,
+                  "glimor crash report 1\nsignal 11 Segmentation fault\n"
+                  "module 0x%llx 0x%llx 0x%llx - %s\nframe 0x%llx\nend\n",
+                  static_cast<unsigned long long>(self.start),
+                  static_cast<unsigned long long>(self.end),
+                  static_cast<unsigned long long>(self.offset), path.c_str(),
+                  static_cast<unsigned long long>(target));
+    std::vector<CrashFrame> frames = NameFrames(ParseCrashReport(text));
+    ASSERT_EQ(frames.size(), 1u) << path;
+    EXPECT_EQ(frames[0].module, BaseName(self.path)) << path;
+    EXPECT_EQ(frames[0].function, "CrashSymbolsTarget") << path;
+    EXPECT_EQ(frames[0].functionOffset, 0u) << path;
+    EXPECT_EQ(frames[0].file, __FILE__) << path;
+    EXPECT_EQ(frames[0].line, kTargetLine) << path;
+  }
+  EXPECT_EQ(paths.size(), 2u) << "objcopy could not make the copy without .debug_aranges";
 }
 
-// A module whose file has another build id than the report lists (the file
-// was replaced since the crash) gives no names.
 TEST(NameFrames, AnotherBuildIdGivesNoNames) {
   const uint64_t target = reinterpret_cast<uintptr_t>(&CrashSymbolsTarget);
   CrashReport report;

@@ -80,7 +80,12 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
   ENTRY(getSource, dwfl_module_getsrc)               \
   ENTRY(lineInfo, dwfl_lineinfo)                     \
   ENTRY(buildId, dwfl_module_build_id)               \
-  ENTRY(getElf, dwfl_module_getelf)
+  ENTRY(getElf, dwfl_module_getelf)                  \
+  ENTRY(nextUnit, dwfl_module_nextcu)                \
+  ENTRY(hasPc, dwarf_haspc)                          \
+  ENTRY(unitSource, dwarf_getsrc_die)                \
+  ENTRY(lineSource, dwarf_linesrc)                   \
+  ENTRY(lineNumber, dwarf_lineno)
 
 struct Dw {
 #define GLIMOR_DW_FIELD(field, symbol) decltype(&symbol) field;
@@ -131,6 +136,28 @@ std::string BuildIdText(const unsigned char* bits, int length) {
     text += digits;
   }
   return text;
+}
+
+// The source line of the address from the debug information's unit whose
+// ranges hold it: the way for a module without the table of address ranges
+// (.debug_aranges, which clang leaves out unless asked), in which libdwfl
+// looks the unit up (elfutils 0.188 of Debian 12 finds none without it).
+void LineFromUnits(const Dw& dw, Dwfl_Module* module, Dwarf_Addr at, CrashFrame& frame) {
+  Dwarf_Addr bias = 0;
+  for (Dwarf_Die* unit = dw.nextUnit(module, nullptr, &bias); unit != nullptr;
+       unit = dw.nextUnit(module, unit, &bias)) {
+    if (dw.hasPc(unit, at - bias) <= 0) continue;
+    Dwarf_Line* line = dw.unitSource(unit, at - bias);
+    int lineNumber = 0;
+    const char* source = line != nullptr && dw.lineNumber(line, &lineNumber) == 0
+                             ? dw.lineSource(line, nullptr, nullptr)
+                             : nullptr;
+    if (source != nullptr && lineNumber > 0) {
+      frame.file = source;
+      frame.line = lineNumber;
+    }
+    return;
+  }
 }
 
 // Names the frames' functions and lines. libdwfl rather than the load
@@ -203,6 +230,8 @@ void NameFunctions(const CrashReport& report, std::vector<CrashFrame>& frames) {
         frame.file = source;
         frame.line = lineNumber;
       }
+    } else {
+      LineFromUnits(dw, module, at, frame);
     }
   }
   dw.end(dwfl);

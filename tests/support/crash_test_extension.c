@@ -93,10 +93,11 @@ int CrashTestReport(const char *text);
 static volatile int freed = 0;
 
 /* Frees a pointer into the middle of a block: glibc's heap check aborts. The
- * store after the call keeps this frame on the stack. */
+ * store after the call keeps this frame on the stack; the volatile block keeps
+ * the compiler from dropping the allocation and its free. */
 __attribute__((noinline)) static void FreeInsideBlock(void) {
   volatile size_t offset = 16;
-  char *block = malloc(64);
+  char *volatile block = malloc(64);
   free(block + offset);
   freed = 1;
 }
@@ -107,7 +108,7 @@ static void ReturningPanic(const char *format, ...) { (void)format; }
  * 3-1023 and opens the file path (which takes the lowest free number), 'f'
  * fills standard error while it is a pipe or a FIFO (non-blocking until it
  * is full, then blocking again), 'u' uses up every descriptor. */
-static int CrashAfter(char leave, const char *path) {
+__attribute__((noinline)) static int CrashAfter(char leave, const char *path) {
   int fd;
   if (leave == 'r') {
     for (fd = 3; fd < 1024; ++fd) close(fd);
@@ -131,7 +132,7 @@ static int CrashAfter(char leave, const char *path) {
 }
 
 /* Starts the threads (and the caller too, when withMain) crashing at once. */
-static int CrashAtOnce(int threads, int withMain) {
+__attribute__((noinline)) static int CrashAtOnce(int threads, int withMain) {
   pthread_t worker[2];
   int i;
   pthread_barrier_init(&together, NULL, (unsigned)(threads + withMain));
