@@ -1,4 +1,4 @@
-// Crashes of glimor's process: the line on standard error, the crash box
+// Crashes of glimor's process: the line on standard error, the error box
 // left behind, and the process still ending by the signal, with a core dump
 // of the crashed process.
 #include <dirent.h>
@@ -35,7 +35,7 @@ namespace {
 
 const char kBoxTitle[] = "Message from Glimor";
 
-// What a crashed glimor left: its own end, and what its crash box did.
+// What a crashed glimor left: its own end, and what its error box did.
 struct CrashOutcome : ProcessResult {
   pid_t pid = -1;
   bool boxShown = false;
@@ -91,7 +91,7 @@ std::vector<int> ReapGroup(pid_t group, double timeoutSeconds, bool adopted) {
 
 // Glimor's copy, its library and the test extension; this process adopts
 // what glimor leaves behind where it can (an emulator may not let it).
-class CrashBox : public BoxTest {
+class Crash : public BoxTest {
  protected:
   void SetUp() override {
     BoxTest::SetUp();
@@ -287,11 +287,11 @@ std::string Section(const std::string& text, const std::string& start) {
 // exits (in the extension's destructor, or on a worker meanwhile), ends its
 // process by the signal (no exit status, as without glimor) after exactly
 // one line on standard error, naming the signal and, for a faulting
-// instruction, the module that holds it. The crash box names the signal,
+// instruction, the module that holds it. The error box names the signal,
 // the function and its module (for an abort, abort's caller; the module
 // alone without libdw) and the report it saved, the newest in the reports'
 // directory; its process ends with status 1 once Return dismisses it.
-TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
+TEST_F(Crash, ShowsTheBoxAndEndsBySignal) {
   struct Case {
     const char* script;
     bool duringStartup;
@@ -361,7 +361,7 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
 // backtrace comes first and starts at the faulting function and source
 // line, the extension is listed with the build id its file has, and the
 // end of the message log holds the report the framework logged before.
-TEST_F(CrashBox, ReportNamesTheFunctionLineModuleAndLog) {
+TEST_F(Crash, ReportNamesTheFunctionLineModuleAndLog) {
   if (!LibdwPresent()) GTEST_SKIP() << "libdw.so.1 is not installed for this architecture";
   WriteCrashingLibrary("crash_test report {the framework's last words}; crash_test null", false);
   CrashOutcome run = RunCrash();
@@ -404,7 +404,7 @@ TEST_F(CrashBox, ReportNamesTheFunctionLineModuleAndLog) {
 
 // A worker thread's crash is reported as that thread's: its own id, its
 // frames from the faulting function to the thread's start, not main's.
-TEST_F(CrashBox, ReportIsOfTheCrashedWorkerThread) {
+TEST_F(Crash, ReportIsOfTheCrashedWorkerThread) {
   if (!LibdwPresent()) GTEST_SKIP() << "libdw.so.1 is not installed for this architecture";
   WriteCrashingLibrary("crash_test thread", false);
   CrashOutcome run = RunCrash();
@@ -425,7 +425,7 @@ TEST_F(CrashBox, ReportIsOfTheCrashedWorkerThread) {
 // An abort from glibc's heap check: its reason passes on standard error
 // before glimor's line, and the box and the report give it too; the box
 // names the function that called free.
-TEST_F(CrashBox, AbortGivesTheRuntimesReason) {
+TEST_F(Crash, AbortGivesTheRuntimesReason) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's allocator reports the free itself";
 #endif
@@ -445,7 +445,7 @@ TEST_F(CrashBox, AbortGivesTheRuntimesReason) {
 
 // Reports never fill a disk: with ten older reports there, the crash's own
 // is kept and the oldest goes; other files stay.
-TEST_F(CrashBox, KeepsTheLastTenReports) {
+TEST_F(Crash, KeepsTheLastTenReports) {
   std::vector<std::string> older;
   for (int i = 0; i < 10; ++i) {
     char name[64];
@@ -471,7 +471,7 @@ TEST_F(CrashBox, KeepsTheLastTenReports) {
 // read-only (by its mode, or for root, a read-only bind mount in a private
 // mount namespace) costs the report, never the box: the box says that none
 // was written, and the process still ends by its signal after its line.
-TEST_F(CrashBox, NoReportStillShowsTheBox) {
+TEST_F(Crash, NoReportStillShowsTheBox) {
   struct Case {
     const char* name;
     std::string stateHome;
@@ -515,7 +515,7 @@ TEST_F(CrashBox, NoReportStillShowsTheBox) {
 // alone does not have. The build's glimor is split as the package build
 // splits it; in the package check (GLIMOR_TEST_PACKAGE_CHECK=1) the
 // packaged glimor runs too, with the glimor-dbgsym package's files.
-TEST_F(CrashBox, InstalledDebugInformationGivesLines) {
+TEST_F(Crash, InstalledDebugInformationGivesLines) {
   if (!LibdwPresent()) GTEST_SKIP() << "libdw.so.1 is not installed for this architecture";
   if (Emulated()) GTEST_SKIP() << "the emulator runs the binary itself";
   if (geteuid() != 0 || ShellText("command -v unshare objcopy strip dpkg-deb").empty()) {
@@ -569,7 +569,7 @@ TEST_F(CrashBox, InstalledDebugInformationGivesLines) {
 // A panic in the extension's destructor while the process exits shows the
 // box in a fresh image, as any other panic: the text on standard error, and
 // status 1 once the box is dismissed.
-TEST_F(CrashBox, PanicWhileExitingShowsTheBox) {
+TEST_F(Crash, PanicWhileExitingShowsTheBox) {
   WriteCrashingLibrary("crash_test at-exit panic; exit 0", false);
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_TRUE(run.shown);
@@ -587,7 +587,7 @@ TEST_F(CrashBox, PanicWhileExitingShowsTheBox) {
 // is dismissed. (An emulator that serves /proc/self/maps itself needs
 // descriptors of its own to do so: there the used-up case may lose the
 // module.)
-TEST_F(CrashBox, DescriptorsTheLibraryLeft) {
+TEST_F(Crash, DescriptorsTheLibraryLeft) {
   TempDir work;
   const std::string data = work / "data.txt";
   const std::string scripts[] = {"crash_test reuse-stream {" + data + "}", "crash_test files"};
@@ -612,7 +612,7 @@ TEST_F(CrashBox, DescriptorsTheLibraryLeft) {
 // before it crashes: the line cannot be written, and after a short wait the
 // box shows and the process ends by the signal (it used to hang in the
 // write).
-TEST_F(CrashBox, FullErrorStreamDoesNotHang) {
+TEST_F(Crash, FullErrorStreamDoesNotHang) {
   if (Emulated()) GTEST_SKIP() << "the shell cannot start the emulated glimor itself";
   TempDir work;
   const std::string fifo = work / "stderr";
@@ -634,7 +634,7 @@ TEST_F(CrashBox, FullErrorStreamDoesNotHang) {
 // Two threads crash at once (two workers, or the main thread and a worker):
 // the second waits for the first, so that every run has its one line and
 // its box.
-TEST_F(CrashBox, TwoCrashesAtOnce) {
+TEST_F(Crash, TwoCrashesAtOnce) {
   const std::string line = "glimor: Segmentation fault in libcrash_test_extension.so\n";
   for (const char* script : {"crash_test two-threads", "crash_test main-and-worker"}) {
     WriteCrashingLibrary(script, false);
@@ -649,7 +649,7 @@ TEST_F(CrashBox, TwoCrashesAtOnce) {
 
 // A crash inside the box's own drawing ends the box's process by the signal:
 // no second box, no loop.
-TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
+TEST_F(Crash, CrashInTheBoxEndsBySignal) {
   if (!adopted) GTEST_SKIP() << "the emulator does not let this process adopt the box";
   launch.env["LD_PRELOAD"] = BOX_DRAWING_CRASH;
   AddSanitizerOption(launch, "verify_asan_link_order=0");  // it comes after the preload
@@ -666,7 +666,7 @@ TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
 // its pid, the signal it ended by, its program name, and the crashing
 // thread's registers as the fault left them (in the extension, not in the
 // handler).
-TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
+TEST_F(Crash, CoreDumpIsOfTheCrashedProcess) {
   if (Emulated()) GTEST_SKIP() << "the emulator writes core files of its own";
   std::string pattern = ReadFile("/proc/sys/kernel/core_pattern");
   pattern = pattern.substr(0, pattern.find('\n'));
@@ -707,7 +707,7 @@ TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
 
 // A child that an extension forked without exec crashes: glimor itself
 // goes on, and neither a line nor a box says it stopped.
-TEST_F(CrashBox, CrashOfAForkedChildIsNotGlimors) {
+TEST_F(Crash, CrashOfAForkedChildIsNotGlimors) {
   WriteCrashingLibrary("puts [crash_test child]; exit 0", false);
   CrashOutcome run = RunCrash(2);
   EXPECT_TRUE(run.exited);
@@ -719,7 +719,7 @@ TEST_F(CrashBox, CrashOfAForkedChildIsNotGlimors) {
 
 // The variable leaves the crash to the system: no line, no box, and the
 // process ends by the signal.
-TEST_F(CrashBox, VariableTurnsItOff) {
+TEST_F(Crash, VariableTurnsItOff) {
   launch.env["GLIMOR_NO_CRASH_BOX"] = "1";
   AddSanitizerOption(launch, "handle_segv=0");
   WriteCrashingLibrary("crash_test null", false);

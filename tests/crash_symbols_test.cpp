@@ -1,4 +1,4 @@
-// Reading crash reports back, naming their frames, and the crash box's texts.
+// Reading crash reports back, naming their frames, and the error box's texts for a crash.
 #include "shell/box/crash_symbols.h"
 
 #include <signal.h>
@@ -215,14 +215,14 @@ TEST(CrashSite, AnAbortIsNamedByItsCaller) {
 
 // Without a report, or with a file that is none, the box keeps the
 // handler's text, says what it has, and copies that text.
-TEST(CrashBoxTexts, WithoutAReadableReport) {
+TEST(CrashErrorBoxTexts, WithoutAReadableReport) {
   const std::string handler = "Glimor stopped unexpectedly: Bus error in libx.so.\n\nreason";
-  auto [none, noneCopy] = CrashBoxTexts(handler, "");
+  auto [none, noneCopy] = CrashErrorBoxTexts(handler, "");
   EXPECT_EQ(none, handler + "\n\nNo crash report was written.");
   EXPECT_EQ(noneCopy, handler);
   TempDir dir;
   WriteFile(dir / "other", "not a report\n");
-  auto [other, otherCopy] = CrashBoxTexts(handler, dir / "other");
+  auto [other, otherCopy] = CrashErrorBoxTexts(handler, dir / "other");
   EXPECT_EQ(other, handler + "\n\nA report of the crash was saved as " + dir / "other" +
                        "; Ctrl+C copies it.");
   EXPECT_EQ(otherCopy, handler);
@@ -231,11 +231,11 @@ TEST(CrashBoxTexts, WithoutAReadableReport) {
 // A readable report whose frames name no function (its modules are gone)
 // keeps the handler's sentence; the copy is the rendered report, its blocks
 // byte for byte.
-TEST(CrashBoxTexts, ReadableReportIsCopiedRendered) {
+TEST(CrashErrorBoxTexts, ReadableReportIsCopiedRendered) {
   TempDir dir;
   WriteFile(dir / "r.crash", kWhole);
   const std::string handler = "Glimor stopped unexpectedly: Segmentation fault.";
-  auto [text, copy] = CrashBoxTexts(handler, dir / "r.crash");
+  auto [text, copy] = CrashErrorBoxTexts(handler, dir / "r.crash");
   EXPECT_EQ(text,
             "Glimor stopped unexpectedly: Segmentation fault in with blank.so.\n\n"
             "A report of the crash was saved as " +

@@ -1,4 +1,5 @@
-// Crash reports read back, their frames named through libdwfl, and the crash box's texts.
+// Crash reports read back, their frames named through libdwfl, and the error box's texts for a
+// crash.
 #include "shell/box/crash_symbols.h"
 
 #include <cxxabi.h>
@@ -396,8 +397,8 @@ std::string RenderCrashReport(const CrashReport& report, const std::vector<Crash
   return out;
 }
 
-std::pair<std::string, std::string> CrashBoxTexts(const std::string& handlerText,
-                                                  const std::string& path) {
+std::pair<std::string, std::string> CrashErrorBoxTexts(const std::string& handlerText,
+                                                       const std::string& path) {
   if (path.empty()) return {handlerText + "\n\nNo crash report was written.", handlerText};
   CrashReport report = ParseCrashReport(ReadWhole(path));
   std::string saved = "\n\nA report of the crash was saved as " + path + "; Ctrl+C copies it.";

@@ -1,4 +1,4 @@
-// Reading a crash report back and naming its frames, for the crash box.
+// Reading a crash report back and naming its frames, for the error box.
 #pragma once
 
 #include <cstdint>
@@ -66,10 +66,10 @@ std::string RenderCrashReport(const CrashReport& report, const std::vector<Crash
 // caller of abort); null for no frames.
 const CrashFrame* CrashSite(const CrashReport& report, const std::vector<CrashFrame>& frames);
 
-// The crash box's text and what Ctrl+C copies from it, for the handler's
+// The error box's text for a crash and what Ctrl+C copies from it, for the handler's
 // text and the report's path (empty: the handler wrote none). With a
 // readable report, the handler's first sentence gives way to one naming the
 // function and module, and the path is added; otherwise the text says that
 // no report was written. Allocates.
-std::pair<std::string, std::string> CrashBoxTexts(const std::string& handlerText,
-                                                  const std::string& path);
+std::pair<std::string, std::string> CrashErrorBoxTexts(const std::string& handlerText,
+                                                       const std::string& path);

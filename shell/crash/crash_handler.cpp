@@ -15,7 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
 #include "shell/crash/crash_report.h"
 #include "shell/crash/error_capture.h"
@@ -133,7 +133,7 @@ bool ModuleAt(uintptr_t address, char* name, size_t size) {
   return wanted.found;
 }
 
-// Starts the box image showing the text in a child process, which shares
+// Starts the error box showing the text in a child process, which shares
 // nothing with whoever started glimor: standard input, output and error are
 // /dev/null in it (or closed, where /dev/null cannot be opened), so that a
 // reader of glimor's output sees its end at once. They are closed before
@@ -149,7 +149,7 @@ void StartBox(const char* text, const char* report) {
   if (none >= 0) {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(none, fd);
   }
-  ExecBoxImage(kBoxTitle, text, none >= 0 ? STDERR_FILENO : -1, report);
+  ExecErrorBox(kBoxTitle, text, none >= 0 ? STDERR_FILENO : -1, report);
   _exit(1);
 }
 

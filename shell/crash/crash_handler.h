@@ -9,10 +9,10 @@
 // the saved error stream, writes the crash report (WriteCrashReport: the
 // backtrace is walked by the unwind tables, made ready at start-up, in a
 // forked child, never by frame pointers), starts a child process that
-// shows the crash box naming the module, an abort's reason from standard
+// shows the error box naming the module, an abort's reason from standard
 // error and the report, and lets the signal end the process with its
 // default action; in a child forked without exec it only does the last.
-// Call once, on the main thread, after PrepareBoxImage and
+// Call once, on the main thread, after PrepareErrorBoxExec and
 // PrepareCrashReport and before any script runs.
 void InstallCrashHandler();
 

@@ -1,4 +1,4 @@
-// The crash report file: written by the crash handler, read back by the crash box.
+// The crash report file: written by the crash handler, read back by the error box.
 //
 // The backtrace is walked by the unwind tables (.eh_frame) through the C++
 // runtime's unwinder, not by frame pointers: Debian builds its libraries,

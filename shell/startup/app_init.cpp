@@ -11,8 +11,8 @@
 
 #include "misc/host/tcl_init_error.h"
 #include "shell/box/application_silence.h"
-#include "shell/box/box_image.h"
 #include "shell/box/display_wait.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/crash/crash_report.h"
 #include "shell/extensions/unload_check.h"
 #include "shell/startup/bootstrap_scripts.h"

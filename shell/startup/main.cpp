@@ -4,7 +4,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/launch_state.h"
 #include "shell/box/standard_input.h"
@@ -21,13 +21,13 @@
 // What the error box will need is saved before any script can run, and
 // the crash handler, which needs it, installed right after.
 int main(int argc, char** argv, char** environment) {
-  RunBoxImageIfAsked(argc, argv);
+  RunErrorBoxIfAsked(argc, argv);
   SaveLaunchState();
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
   SaveErrorStream();
   if (CrashHandlingWanted()) CaptureStandardError();
-  PrepareBoxImage(environment);
+  PrepareErrorBoxExec(environment);
   PrepareCrashReport();
   InstallCrashHandler();
 

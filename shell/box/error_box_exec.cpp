@@ -1,5 +1,5 @@
 // Replacing a failed process with glimor in box mode, and the box mode itself.
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,21 +20,21 @@
 #include <tcl.h>
 
 #include "shell/box/crash_symbols.h"
+#include "shell/box/error_box.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
 #include "shell/box/launch_state.h"
-#include "shell/box/panic_box.h"
 #include "shell/box/standard_input.h"
 
 namespace {
 
-// Marks the box image's environment; its value is the failed image's X
+// Marks the box process's environment; its value is the failed image's X
 // connection descriptor, -1 when it had none.
 constexpr char kMarker[] = "GLIMOR_BOX_IMAGE";
 constexpr char kWrapper[] = "GLIMOR_BOX_WRAPPER";
 char withoutConnection[] = "GLIMOR_BOX_IMAGE=-1";
 
-// What ExecBoxImage hands to execve. A crash or a panic may read it on any
+// What ExecErrorBox hands to execve. A crash or a panic may read it on any
 // thread at any moment, while exit runs too: so a block is built whole
 // before it is published, never changed after, and never destroyed (one that
 // NoteBoxDisplay supersedes stays reachable from its successor).
@@ -97,7 +97,7 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-// The box image's panic procedure: the box itself failed.
+// The box process's panic procedure: the box itself failed.
 void BoxFailed(const char* format, ...) {
   char reason[4096];
   va_list arguments;
@@ -149,7 +149,7 @@ void ResetSignals() {
 
 }  // namespace
 
-void PrepareBoxImage(char** environment) {
+void PrepareErrorBoxExec(char** environment) {
   auto* block = new ImageBlock;
   const char* executable = Tcl_GetNameOfExecutable();
   block->executable = executable != nullptr ? executable : "";
@@ -184,7 +184,7 @@ void NoteBoxDisplay(const char* name, int connection) {
   published.store(block, std::memory_order_release);
 }
 
-void ExecBoxImage(const char* title, const char* text, int errorStream, const char* report) {
+void ExecErrorBox(const char* title, const char* text, int errorStream, const char* report) {
   const ImageBlock* block = published.load(std::memory_order_acquire);
   if (block == nullptr) return;
   if (errorStream < 0) {
@@ -199,7 +199,7 @@ void ExecBoxImage(const char* title, const char* text, int errorStream, const ch
   } else if (errorStream != STDERR_FILENO) {
     dup2(errorStream, STDERR_FILENO);
   }
-  // The connection crosses the exec so that the box image can shut it down,
+  // The connection crosses the exec so that the box process can shut it down,
   // unless its number now holds something else.
   char* const* envp = block->envpWithoutConnection.data();
   struct stat identity;
@@ -224,7 +224,7 @@ void ExecBoxImage(const char* title, const char* text, int errorStream, const ch
 // The library's X connection may be shared with a child it forked: shutting
 // the socket down ends the connection for both, so that the server destroys
 // its windows and releases its grabs.
-void RunBoxImageIfAsked(int argc, char** argv) {
+void RunErrorBoxIfAsked(int argc, char** argv) {
   const char* marker = std::getenv(kMarker);
   if (marker == nullptr || (argc != 3 && argc != 4)) return;
   int connection = std::atoi(marker);
@@ -240,10 +240,10 @@ void RunBoxImageIfAsked(int argc, char** argv) {
   Tcl_FindExecutable(argv[0]);
   Tcl_SetPanicProc(BoxFailed);
   if (argc == 4) {
-    auto [text, copy] = CrashBoxTexts(argv[2], argv[3]);
-    ShowPanicBox(argv[1], text.c_str(), connection >= 0, copy.c_str());
+    auto [text, copy] = CrashErrorBoxTexts(argv[2], argv[3]);
+    ShowErrorBox(argv[1], text.c_str(), connection >= 0, copy.c_str());
   } else {
-    ShowPanicBox(argv[1], argv[2], connection >= 0);
+    ShowErrorBox(argv[1], argv[2], connection >= 0);
   }
   ExitImmediately(1);
 }

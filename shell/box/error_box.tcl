@@ -17,7 +17,7 @@
 namespace eval ::tk {}
 proc ::tk::ScreenChanged {screen} {}
 
-proc ZEL_PanicBox {title message area keys copy} {
+proc ZEL_ErrorBox {title message area keys copy} {
     global zel_panic_area zel_panic_keys zel_panic_copy
     set zel_panic_area $area
     set zel_panic_keys $keys

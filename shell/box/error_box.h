@@ -12,7 +12,7 @@
 // had it open (else its own message has said why already). Ctrl+C with
 // nothing selected copies copy when given and not empty, the text
 // otherwise. Main thread.
-void ShowPanicBox(const char* title, const char* text, bool displayReached,
+void ShowErrorBox(const char* title, const char* text, bool displayReached,
                   const char* copy = nullptr);
 
 // Writes "The error box failed: " and the reason (cut to fit 4200 bytes)
