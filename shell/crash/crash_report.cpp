@@ -5,6 +5,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -510,6 +511,10 @@ bool WriteCrashReport(int signal, const siginfo_t* info, const void* context, ch
   crashedThread = static_cast<long>(syscall(SYS_gettid));
   pid_t writer = _Fork();
   if (writer == 0) {
+    // A fault of the writer ends it without a core file: the core file, where
+    // the system takes one, is the crashed process's.
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     WriteReport(fd, signal, info, static_cast<const ucontext_t*>(context), *ready);
     RemoveOldReports(directory);
     _exit(0);
