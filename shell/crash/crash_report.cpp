@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -472,9 +473,9 @@ void PrepareCrashReport() {
   directory += "/glimor/crashes";
   int major = 0, minor = 0, patch = 0, type = 0;
   Tcl_GetVersion(&major, &minor, &patch, &type);
-  std::string versions = std::string("glimor ") + GLIMOR_VERSION + ", Tcl " +
-                         std::to_string(major) + "." + std::to_string(minor) + "." +
-                         std::to_string(patch);
+  char versions[128];
+  std::snprintf(versions, sizeof versions, "glimor %s, Tcl %d.%d.%d", GLIMOR_VERSION, major, minor,
+                patch);
   // The unwinder's first walk sets up its tables of register sizes.
   _Unwind_Backtrace([](_Unwind_Context*, void*) { return _URC_END_OF_STACK; }, nullptr);
   prepared.store(new Prepared{directory, versions}, std::memory_order_release);
