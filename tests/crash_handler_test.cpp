@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +269,24 @@ std::string ReadelfBuildId(const std::string& path) {
   if (at == std::string::npos) return "";
   at += 10;
   return notes.substr(at, notes.find_first_of("\n ", at) - at);
+}
+
+// Whether a frame of the backtrace is glimor's main with its source file
+// and line: "... in main+0x85 (glimor+0x8af5) at <dir>/main.cpp:35".
+bool NamesMainsLine(const std::string& backtrace) {
+  std::istringstream lines(backtrace);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find(" at ");
+    size_t colon = line.rfind(".cpp:");
+    if (line.find(" in main+0x") == std::string::npos ||
+        line.find(" (glimor+0x") == std::string::npos || at == std::string::npos ||
+        colon == std::string::npos || colon < at || line.compare(colon - 5, 5, "/main") != 0) {
+      continue;
+    }
+    std::string number = line.substr(colon + 5);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) return true;
+  }
+  return false;
 }
 
 // The part of the text from the line that begins with start up to the next
@@ -547,22 +565,19 @@ TEST_F(Crash, InstalledDebugInformationGivesLines) {
     cases.push_back(
         {"the packaged glimor", packaged / "usr/bin/glimor", packaged / "usr/lib/debug"});
   }
-  // A frame of glimor's main with its source file and line.
-  const std::regex mainLine(
-      R"(in main\+0x[0-9a-f]+ \(glimor\+0x[0-9a-f]+\) at \S*main\.cpp:[0-9]+)");
   WriteCrashingLibrary("crash_test null", false);
   for (const Case& c : cases) {
     launch.binary = c.binary;
     CrashOutcome bare = RunCrash();
     ASSERT_TRUE(bare.boxShown) << c.name;
     std::string backtrace = Section(bare.copied, "Backtrace of the crashed thread:");
-    EXPECT_FALSE(std::regex_search(backtrace, mainLine)) << c.name << "\n" << backtrace;
+    EXPECT_FALSE(NamesMainsLine(backtrace)) << c.name << "\n" << backtrace;
     CrashOutcome run = RunCrash(
         15, {"unshare", "--mount", "sh", "-c", "mount --bind \"$1\" /usr/lib/debug && exec \"$2\"",
              "sh", c.debug, c.binary});
     ASSERT_TRUE(run.boxShown) << c.name;
     backtrace = Section(run.copied, "Backtrace of the crashed thread:");
-    EXPECT_TRUE(std::regex_search(backtrace, mainLine)) << c.name << "\n" << backtrace;
+    EXPECT_TRUE(NamesMainsLine(backtrace)) << c.name << "\n" << backtrace;
   }
 }
 
