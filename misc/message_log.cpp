@@ -11,6 +11,8 @@
 #include <new>
 #include <string>
 
+#include "misc/host/main_thread.h"
+#include "misc/host/message_log_tail.h"
 #include "misc/internal/message_log_growth.h"
 #include "misc/internal/message_log_reset.h"
 #include "misc/internal/other_thread_report.h"
@@ -168,6 +170,17 @@ void internal::ResetMessageLog() {
   String empty;
   Log().Swap(empty);
   known = KnownText();
+}
+
+size_t internal::MessageLogTail(size_t limit, const char** text) {
+  *text = nullptr;
+  if (!logAlive || known.length <= 0) return 0;
+  const char* whole = std::launder(reinterpret_cast<String*>(logStorage))->Text();
+  if (whole == nullptr) return 0;
+  size_t length = static_cast<size_t>(known.length);
+  size_t count = length < limit ? length : limit;
+  *text = whole + (length - count);
+  return count;
 }
 
 int GetMessageLog(String& log) {

@@ -11,13 +11,14 @@
 # reached not counted).
 #
 # The lines no test reaches, and why:
-#   shell/box/box_image.cpp, the loop after close_range: only kernels before 5.9
-#     lack close_range.
-#   shell/crash/crash_handler.cpp, a /proc/self/maps line that fills the whole
-#     4 KiB buffer (a module path of nearly 4 KiB), and a signal without a
+#   shell/box/error_box_exec.cpp and shell/crash/error_capture.cpp, the loops
+#     after close_range: only kernels before 5.9 lack close_range.
+#   shell/crash/mapping_list.cpp, a /proc/self/maps line that fills the
+#     whole 4 KiB buffer (a module path of nearly 4 KiB); and
+#     shell/crash/crash_handler.cpp and crash_report.cpp, a signal without a
 #     description (the five crash signals all have one). A module name of
 #     256 bytes or more cannot be made: file names stop at 255 bytes.
-#   shell/box/panic_box.cpp, the box's fixed scripts failing to evaluate, and
+#   shell/box/error_box.cpp, the box's fixed scripts failing to evaluate, and
 #     shell/startup/app_init.cpp, the compatibility script failing: they define
 #     procedures only.
 #   shell/box/error_stream.cpp, the wait for a full non-blocking standard error

@@ -1,4 +1,4 @@
-// The launch state: saved at the start, restored before the box image's exec.
+// The launch state: saved at the start, restored before the box process's exec.
 #include "shell/box/launch_state.h"
 
 #include <elf.h>

@@ -1,7 +1,7 @@
-// The process state glimor was started with, kept for the box image: what a
+// The process state glimor was started with, kept for the box process: what a
 // failed library changed in the process (resource limits, the parent-death
 // signal, ignored and blocked signals, alarms) must not reach the box, and
-// the box image must start through the same file and loader as glimor.
+// the box process must start through the same file and loader as glimor.
 #pragma once
 
 // Saves the resource limits, the parent-death signal, the signal mask, the
@@ -24,7 +24,7 @@ const char* ProgramPath();
 // the start (other ignored signals go back to their default action; handlers
 // are left for the exec to reset), turns the interval timers off, and sets
 // the saved signal mask last. Does nothing before SaveLaunchState.
-// Async-signal-safe; for the moment right before an exec of the box image.
+// Async-signal-safe; for the moment right before an exec of the box process.
 void RestoreLaunchState();
 
 // Replaces the process image with the running program's file: through

@@ -14,8 +14,11 @@
 
 #include <tcl.h>
 
+#include "misc/host/version_rule.h"
 #include "misc/version.h"
 #include "shell/extensions/extension_file.h"
+
+using velor::misc::internal::EqualVersionParts;
 
 namespace {
 
@@ -87,8 +90,11 @@ void NoteRefusal(const ModuleRefusal& refusal) {
 bool ExtensionVersionAccepted(const char* extension, const char* host) {
   int theirs[3], mine[3];
   if (!ParseVersion(extension, theirs) || !ParseVersion(host, mine)) return false;
-  if (mine[0] == 0) return theirs[0] == 0 && theirs[1] == mine[1] && theirs[2] == mine[2];
-  return theirs[0] == mine[0] && theirs[1] <= mine[1];
+  const int equal = EqualVersionParts(mine[0]);
+  for (int i = 0; i < equal; ++i) {
+    if (theirs[i] != mine[i]) return false;
+  }
+  return equal == 3 || theirs[equal] <= mine[equal];
 }
 
 bool RefuseModule(const char* path, ModuleRefusal* refusal) {

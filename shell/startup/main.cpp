@@ -4,11 +4,13 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/launch_state.h"
 #include "shell/box/standard_input.h"
 #include "shell/crash/crash_handler.h"
+#include "shell/crash/crash_report.h"
+#include "shell/crash/error_capture.h"
 #include "shell/startup/app_init.h"
 #include "shell/startup/executable_path.h"
 #include "shell/startup/panic_handler.h"
@@ -19,12 +21,14 @@
 // What the error box will need is saved before any script can run, and
 // the crash handler, which needs it, installed right after.
 int main(int argc, char** argv, char** environment) {
-  RunBoxImageIfAsked(argc, argv);
+  RunErrorBoxIfAsked(argc, argv);
   SaveLaunchState();
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
   SaveErrorStream();
-  PrepareBoxImage(environment);
+  if (CrashHandlingWanted()) CaptureStandardError();
+  PrepareErrorBoxExec(environment);
+  PrepareCrashReport();
   InstallCrashHandler();
 
   char* name = new char[sizeof "velor"];

@@ -1,7 +1,6 @@
 // The process's panic procedure: every start-up failure ends here.
 #include "shell/startup/panic_handler.h"
 
-#include <pthread.h>
 #include <signal.h>
 
 #include <cstdarg>
@@ -9,13 +8,17 @@
 
 #include <tcl.h>
 
+#include "misc/host/main_thread.h"
 #include "shell/box/application_silence.h"
-#include "shell/box/box_image.h"
+#include "shell/box/error_box.h"
+#include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
-#include "shell/box/panic_box.h"
 #include "shell/box/whole_characters.h"
+#include "shell/crash/error_capture.h"
 #include "shell/startup/well_formed_text.h"
+
+using velor::misc::internal::OnMainThread;
 
 namespace {
 
@@ -24,14 +27,10 @@ namespace {
 // second one.
 bool boxShowing = false;
 
-// The thread that runs static initialisation is the one that runs main,
-// the interpreter and Tk.
-const pthread_t mainThread = pthread_self();
-
 }  // namespace
 
 // The text is formatted into a 4096-byte buffer on the stack. The exec of
-// the box image, which ends every thread, may be made from any thread; the
+// the box process, which ends every thread, may be made from any thread; the
 // box in this process only from the main thread: a panic on another thread,
 // or one raised while the box is being shown in this process, touches
 // neither the interpreter nor Tk.
@@ -50,13 +49,15 @@ void PanicHandler(const char* format, ...) {
   char shown[sizeof text];
   WellFormedText(text, shown, sizeof shown);
 
+  // What the library wrote to standard error before comes first.
+  WaitForCapturedError(200);
   WriteErrorText(shown);
-  const bool onMainThread = pthread_equal(pthread_self(), mainThread);
-  if (!onMainThread || !boxShowing) ExecBoxImage(kBoxTitle, shown, ErrorStreamFd());
+  const bool onMainThread = OnMainThread();
+  if (!onMainThread || !boxShowing) ExecErrorBox(kBoxTitle, shown, ErrorStreamFd());
   if (onMainThread && !boxShowing) {
     boxShowing = true;
     SilenceApplication();
-    ShowPanicBox(kBoxTitle, shown, false);
+    ShowErrorBox(kBoxTitle, shown, false);
   }
   ExitImmediately(1);
 }

@@ -1,16 +1,16 @@
-/* Preloaded into glimor by a test: the box image crashes when Tk draws the
+/* Preloaded into glimor by a test: the box process crashes when Tk draws the
  * box's text (through Xft), or, with GLIMOR_TEST_BOX_PANIC set, panics with
  * that text there (Tcl_Panic); every other process draws as usual. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>
 
-static int inBoxImage;
+static int inBoxProcess;
 
-/* The box image is glimor started with this variable; glimor removes it
+/* The box process is glimor started with this variable; glimor removes it
  * from its environment once it has read it, so it is read first. */
 __attribute__((constructor)) static void NoteImage(void) {
-  inBoxImage = getenv("GLIMOR_BOX_IMAGE") != NULL;
+  inBoxProcess = getenv("GLIMOR_BOX_IMAGE") != NULL;
 }
 
 static int *volatile nullPointer = NULL;
@@ -20,7 +20,7 @@ void XftDrawGlyphFontSpec(void *draw, const void *color, const void *glyphs, int
   typedef void Draw(void *, const void *, const void *, int);
   typedef void Panic(const char *, ...);
   Draw *next;
-  if (inBoxImage) {
+  if (inBoxProcess) {
     const char *panic = getenv("GLIMOR_TEST_BOX_PANIC");
     Panic *tclPanic = (Panic *)dlsym(RTLD_DEFAULT, "Tcl_Panic");
     if (panic != NULL && tclPanic != NULL) tclPanic("%s", panic);

@@ -2,10 +2,11 @@
 // the box itself: whatever the script library left running in it (threads,
 // timers, handlers, grabs, a held Xlib lock, a used-up heap) could reach a
 // box drawn there. It replaces its image with glimor's own executable in box
-// mode instead, which ends every thread of the library and keeps the process
-// id, so whoever started glimor still sees one process ending with status 1.
+// mode instead (the box process), which ends every thread of the library and
+// keeps the process id, so whoever started glimor still sees one process
+// ending with status 1.
 //
-// The box image gets the environment glimor was started with (DISPLAY set
+// The box process gets the environment glimor was started with (DISPLAY set
 // to the display of the main window once Tk has opened it), the saved error
 // stream as its standard error, and the title and text as arguments. It
 // closes every other inherited descriptor (the library's X connection is
@@ -25,33 +26,36 @@
 // The title of glimor's error boxes.
 inline constexpr char kBoxTitle[] = "Message from Glimor";
 
-// Saves what ExecBoxImage needs: the running executable (/proc/self/exe, or
+// Saves what ExecErrorBox needs: the running executable (/proc/self/exe, or
 // the path Tcl_FindExecutable recorded), a copy of the environment given
 // (main's, as the process started), ready-made argument and environment
 // arrays, and the wrapper. Call once, on the main thread, after
 // Tcl_FindExecutable and before the crash handler is installed or any script
 // runs; allocates. What it saves is never freed: a crash or panic while the
 // process exits still finds it.
-void PrepareBoxImage(char** environment);
+void PrepareErrorBoxExec(char** environment);
 
 // Records the display that the main window uses (its name and connection
-// descriptor, with the file that descriptor holds), for the box image. Call
+// descriptor, with the file that descriptor holds), for the box process. Call
 // on the main thread once Tk_Init has opened it; allocates. The saved data
-// is replaced whole by one atomic store, so ExecBoxImage on another thread
+// is replaced whole by one atomic store, so ExecErrorBox on another thread
 // or in a signal handler sees either the old or the new, never a mixture.
 void NoteBoxDisplay(const char* name, int connection);
 
-// Replaces the process image with the box image showing the title and the
+// Replaces the process image with the box process, showing the title and the
 // text (the interpreter's internal form, as Tk takes it), with errorStream
 // as its standard error (-1: /dev/null, or none when that cannot be opened).
+// With a report (a crash report's path, or empty when none could be
+// written) it is the box of a crash: see CrashErrorBoxTexts.
 // The display connection crosses the exec only while its descriptor still
 // holds the connection. Async-signal-safe: no allocation, no lock, no Tcl,
 // so it may be called from a signal handler, in a child just forked from a
 // crashed process, or in place from a panic on any thread, during exit too.
 // Returns only when the exec failed (nothing prepared, the executable gone,
 // no /proc); descriptor 2 is then errorStream, or /dev/null.
-void ExecBoxImage(const char* title, const char* text, int errorStream);
+void ExecErrorBox(const char* title, const char* text, int errorStream,
+                  const char* report = nullptr);
 
-// In the box image (glimor started by ExecBoxImage), shows the box and ends
+// In the box process (glimor started by ExecErrorBox), shows the box and ends
 // the process with status 1; otherwise returns at once. Call first in main.
-void RunBoxImageIfAsked(int argc, char** argv);
+void RunErrorBoxIfAsked(int argc, char** argv);

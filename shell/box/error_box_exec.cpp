@@ -1,5 +1,5 @@
 // Replacing a failed process with glimor in box mode, and the box mode itself.
-#include "shell/box/box_image.h"
+#include "shell/box/error_box_exec.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,21 +19,22 @@
 
 #include <tcl.h>
 
+#include "shell/box/crash_symbols.h"
+#include "shell/box/error_box.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
 #include "shell/box/launch_state.h"
-#include "shell/box/panic_box.h"
 #include "shell/box/standard_input.h"
 
 namespace {
 
-// Marks the box image's environment; its value is the failed image's X
+// Marks the box process's environment; its value is the failed image's X
 // connection descriptor, -1 when it had none.
 constexpr char kMarker[] = "GLIMOR_BOX_IMAGE";
 constexpr char kWrapper[] = "GLIMOR_BOX_WRAPPER";
 char withoutConnection[] = "GLIMOR_BOX_IMAGE=-1";
 
-// What ExecBoxImage hands to execve. A crash or a panic may read it on any
+// What ExecErrorBox hands to execve. A crash or a panic may read it on any
 // thread at any moment, while exit runs too: so a block is built whole
 // before it is published, never changed after, and never destroyed (one that
 // NoteBoxDisplay supersedes stays reachable from its successor).
@@ -96,7 +97,7 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-// The box image's panic procedure: the box itself failed.
+// The box process's panic procedure: the box itself failed.
 void BoxFailed(const char* format, ...) {
   char reason[4096];
   va_list arguments;
@@ -148,7 +149,7 @@ void ResetSignals() {
 
 }  // namespace
 
-void PrepareBoxImage(char** environment) {
+void PrepareErrorBoxExec(char** environment) {
   auto* block = new ImageBlock;
   const char* executable = Tcl_GetNameOfExecutable();
   block->executable = executable != nullptr ? executable : "";
@@ -183,7 +184,7 @@ void NoteBoxDisplay(const char* name, int connection) {
   published.store(block, std::memory_order_release);
 }
 
-void ExecBoxImage(const char* title, const char* text, int errorStream) {
+void ExecErrorBox(const char* title, const char* text, int errorStream, const char* report) {
   const ImageBlock* block = published.load(std::memory_order_acquire);
   if (block == nullptr) return;
   if (errorStream < 0) {
@@ -198,7 +199,7 @@ void ExecBoxImage(const char* title, const char* text, int errorStream) {
   } else if (errorStream != STDERR_FILENO) {
     dup2(errorStream, STDERR_FILENO);
   }
-  // The connection crosses the exec so that the box image can shut it down,
+  // The connection crosses the exec so that the box process can shut it down,
   // unless its number now holds something else.
   char* const* envp = block->envpWithoutConnection.data();
   struct stat identity;
@@ -208,12 +209,13 @@ void ExecBoxImage(const char* title, const char* text, int errorStream) {
     envp = block->envp.data();
   }
   RestoreLaunchState();
-  const char* words[5] = {};
+  const char* words[6] = {};
   int count = 0;
   if (!block->wrapper.empty()) words[count++] = block->wrapper.c_str();
   words[count++] = block->executable.c_str();
   words[count++] = title;
   words[count++] = text;
+  if (report != nullptr) words[count++] = report;
   char* const* argv = const_cast<char* const*>(words);
   if (block->wrapper.empty()) ExecRunningProgram(argv, envp);
   if (*words[0] != '\0') execve(words[0], argv, envp);
@@ -222,9 +224,9 @@ void ExecBoxImage(const char* title, const char* text, int errorStream) {
 // The library's X connection may be shared with a child it forked: shutting
 // the socket down ends the connection for both, so that the server destroys
 // its windows and releases its grabs.
-void RunBoxImageIfAsked(int argc, char** argv) {
+void RunErrorBoxIfAsked(int argc, char** argv) {
   const char* marker = std::getenv(kMarker);
-  if (marker == nullptr || argc != 3) return;
+  if (marker == nullptr || (argc != 3 && argc != 4)) return;
   int connection = std::atoi(marker);
   if (connection > STDERR_FILENO) shutdown(connection, SHUT_RDWR);
   // Named for the program rather than for the file the exec went through
@@ -237,6 +239,11 @@ void RunBoxImageIfAsked(int argc, char** argv) {
   unsetenv(kMarker);
   Tcl_FindExecutable(argv[0]);
   Tcl_SetPanicProc(BoxFailed);
-  ShowPanicBox(argv[1], argv[2], connection >= 0);
+  if (argc == 4) {
+    auto [text, copy] = CrashErrorBoxTexts(argv[2], argv[3]);
+    ShowErrorBox(argv[1], text.c_str(), connection >= 0, copy.c_str());
+  } else {
+    ShowErrorBox(argv[1], argv[2], connection >= 0);
+  }
   ExitImmediately(1);
 }

@@ -1,5 +1,5 @@
 // Error box of the panic route, for X11.
-#include "shell/box/panic_box.h"
+#include "shell/box/error_box.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +15,9 @@
 #include "misc/host/evaluation.h"
 #include "shell/box/display_failure.h"
 #include "shell/box/display_wait.h"
+#include "shell/box/error_box_script.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
-#include "shell/box/panic_box_script.h"
 #include "shell/box/pointer_monitor.h"
 #include "shell/box/send_registry.h"
 
@@ -148,7 +148,7 @@ int StartupCompleteCommand(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const*)
 // comes. The box script gets the monitor's area and the key codes of A and
 // C besides the title and the text. The interpreter is left alive: the
 // process ends right after.
-void ShowPanicBox(const char* title, const char* text, bool displayReached) {
+void ShowErrorBox(const char* title, const char* text, bool displayReached, const char* copy) {
   XSetIOErrorHandler(OnDisplayLost);
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
@@ -173,7 +173,7 @@ void ShowPanicBox(const char* title, const char* text, bool displayReached) {
   Tcl_CreateObjCommand(boxInterp, "ZEL_PanicDeclare", DeclareCommand, nullptr, nullptr);
   Tcl_CreateObjCommand(boxInterp, "ZEL_PanicStartupComplete", StartupCompleteCommand, nullptr,
                        nullptr);
-  if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) {
+  if (Tcl_Eval(boxInterp, ErrorBoxScript) != TCL_OK) {
     ReportBoxFailure(Tcl_GetStringResult(boxInterp));
     return;
   }
@@ -183,13 +183,14 @@ void ShowPanicBox(const char* title, const char* text, bool displayReached) {
   Display* display = Tk_Display(mainWindow);
   MonitorArea area = PointerMonitor(display, Tk_ScreenNumber(mainWindow));
   Tcl_Obj* words[] = {
-      Tcl_NewStringObj("ZEL_PanicBox", -1),
+      Tcl_NewStringObj("ZEL_ErrorBox", -1),
       Tcl_NewStringObj(title, -1),
       Tcl_NewStringObj(text, -1),
       NumberList({area.x, area.y, area.width, area.height}),
       NumberList({KeyOf(display, XK_a, 38), KeyOf(display, XK_c, 54)}),
+      Tcl_NewStringObj(copy != nullptr ? copy : "", -1),
   };
-  if (EvalWords(boxInterp, 5, words, TCL_EVAL_GLOBAL) != TCL_OK)
+  if (EvalWords(boxInterp, 6, words, TCL_EVAL_GLOBAL) != TCL_OK)
     ReportBoxFailure(Tcl_GetStringResult(boxInterp));
 }
 

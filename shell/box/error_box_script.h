@@ -2,5 +2,5 @@
 // interpreter may modify a text while it evaluates.
 #pragma once
 
-// Defines ZEL_PanicBox, the error box of the panic route.
-extern char PanicBoxScript[];
+// Defines ZEL_ErrorBox, the error box of the panic route.
+extern char ErrorBoxScript[];
