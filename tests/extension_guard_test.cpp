@@ -16,6 +16,7 @@
 
 #include "misc/version.h"
 #include "shell/extension_file.h"
+#include "shell/extension_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_interp.h"
 
@@ -93,11 +94,11 @@ void ExpectFacts(const Facts& facts, const Facts& expected, const std::string& w
 }
 
 const char kPrivateReason[] =
-    "its copy of the Velor support library is private (linked with -Bsymbolic, --exclude-libs "
+    ": its copy of the Velor support library is private (linked with -Bsymbolic, --exclude-libs "
     "or a version script that hides the library's symbols), so it would not share glimor's "
     "interpreter, message log and reports; link it without those options";
 const char kVersionReason[] =
-    "it was built with version 0.1.0 of the Velor support library, and this glimor carries "
+    ": it was built with version 0.1.0 of the Velor support library, and this glimor carries "
     "version 0.0.0; rebuild it with the support library 0.0.0";
 
 }  // namespace
@@ -191,16 +192,7 @@ TEST(ExtensionVersionAccepted, ZeroMajorNeedsTheSameVersionLaterOnesTheSameMajor
   }
 }
 
-// (A bare name found through LD_LIBRARY_PATH: the SDK tests, which start glimor with one.)
-TEST(LocateModule, PathsAsGivenLoadedAndMissingNamesNot) {
-  std::string path;
-  ASSERT_TRUE(LocateModule("./relative/lib.so", &path));
-  EXPECT_EQ(path, "./relative/lib.so");
-  EXPECT_FALSE(LocateModule("libtcl8.6.so", &path)) << "loaded already: " << path;
-  EXPECT_FALSE(LocateModule("libvelor-nowhere.so", &path)) << path;
-}
-
-// The refusal comes from dlopen itself, whichever interpreter's load calls
+// The refusal is the loader's, whichever interpreter's load calls
 // it (the top one, a child, a grandchild, a safe interpreter through its
 // hidden load) and from any thread; the command gets the error code, and
 // nothing of a refused module runs. An accepted module then loads.
@@ -240,9 +232,9 @@ TEST(Dlopen, RefusesInEveryInterpreterAndThread) {
     Tcl_ListObjIndex(nullptr, results, i, &result);
     bool isPrivate = i < 4;
     std::string file = isPrivate ? PRIVATE_NOTE_MODULE : newer;
-    std::string expected = "1 {couldn't load file \"" + file +
-                           "\": " + (isPrivate ? kPrivateReason : kVersionReason) +
-                           "} {VELOR LOAD " + (isPrivate ? "PRIVATE 0.0.0}" : "VERSION 0.1.0}");
+    std::string expected = "1 {couldn't load file \"" + file + "\": " + file +
+                           (isPrivate ? kPrivateReason : kVersionReason) + "} {VELOR LOAD " +
+                           (isPrivate ? "PRIVATE 0.0.0}" : "VERSION 0.1.0}");
     EXPECT_EQ(Tcl_GetString(result), expected) << i;
   }
 
@@ -253,7 +245,7 @@ TEST(Dlopen, RefusesInEveryInterpreterAndThread) {
     threadError = handle == nullptr && error != nullptr ? error : "loaded";
   });
   worker.join();
-  EXPECT_EQ(threadError, kPrivateReason);
+  EXPECT_EQ(threadError, PRIVATE_NOTE_MODULE + std::string(kPrivateReason));
   EXPECT_EQ(dlerror(), nullptr) << "the refusal is reported once";
   EXPECT_EQ(getenv("VELOR_NOTE_MODULE_RAN"), nullptr) << "a refused module ran";
 
@@ -261,4 +253,125 @@ TEST(Dlopen, RefusesInEveryInterpreterAndThread) {
   ASSERT_NE(accepted, nullptr) << dlerror();
   EXPECT_NE(getenv("VELOR_NOTE_MODULE_RAN"), nullptr);
   dlclose(accepted);
+}
+
+namespace {
+
+// The text of one Tcl list word, for a script.
+std::string Word(const std::string& text) {
+  Tcl_Obj* word = Tcl_NewStringObj(text.c_str(), -1);
+  Tcl_Obj* list = Tcl_NewListObj(1, &word);
+  Tcl_IncrRefCount(list);
+  std::string quoted = Tcl_GetString(list);
+  Tcl_DecrRefCount(list);
+  return quoted;
+}
+
+// Evaluates the script in the interpreter; its result, or the error.
+std::string Eval(Tcl_Interp* interp, const std::string& script) {
+  int code = Tcl_Eval(interp, script.c_str());
+  return (code == TCL_OK ? "" : "error: ") + std::string(Tcl_GetStringResult(interp));
+}
+
+std::string Copy(const std::string& from, const std::string& to) {
+  WriteFile(to, ReadFile(from));
+  return to;
+}
+
+}  // namespace
+
+// A module accepted at its own load whose dependency two levels down (the
+// leaf of top -> middle -> leaf, found through RUNPATH $ORIGIN) carries
+// another version or a private copy: the loader is refused the leaf, the
+// error names it and the module that needed it, and no constructor of the
+// chain runs. With a good leaf the same chain loads.
+TEST(LoadCheck, RefusesDependenciesTwoLevelsDown) {
+  struct Case {
+    std::string leaf;
+    std::string reason;
+    std::string code;
+  } cases[] = {
+      {WithNoteVersion(ReadFile(NOTE_MODULE), "0.1.0"), kVersionReason, "VELOR LOAD VERSION 0.1.0"},
+      {ReadFile(PRIVATE_NOTE_MODULE), kPrivateReason, "VELOR LOAD PRIVATE 0.0.0"},
+      {ReadFile(NOTE_MODULE), "", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string top = Copy(CHAIN_TOP, dir / "libchain_top.so");
+    std::string middle = Copy(CHAIN_MIDDLE, dir / "libchain_middle.so");
+    WriteFile(dir / "libchain_leaf.so", c.leaf);
+    unsetenv("VELOR_NOTE_MODULE_RAN");
+    TestInterp interp(TestInterp::kWithLibrary);
+    std::string outcome = Eval(
+        interp.get(), "set r [list [catch {load " + Word(top) +
+                          " Chain} m] $m]; if {[lindex $r 0]} {lappend r $::errorCode}; set r");
+    if (c.code.empty()) {
+      EXPECT_EQ(outcome.substr(0, 2), "0 ") << outcome;
+      EXPECT_NE(getenv("VELOR_NOTE_MODULE_RAN"), nullptr);
+      continue;
+    }
+    std::string text = "couldn't load file \"" + top + "\": " + dir / "libchain_leaf.so" +
+                       c.reason + " (needed by " + middle + ")";
+    EXPECT_EQ(outcome, "1 " + Word(text) + " {" + c.code + "}");
+    EXPECT_EQ(getenv("VELOR_NOTE_MODULE_RAN"), nullptr) << "the refused leaf ran";
+    EXPECT_EQ(Eval(interp.get(), "info commands Chain*"), "");
+  }
+}
+
+// An extension's own dlopen of a refused module, named by $ORIGIN/ or by a
+// bare name its RUNPATH finds: the refusal names the file, is reported
+// once, and the module's constructor does not run.
+TEST(LoadCheck, RefusesAnExtensionsOwnOriginAndRunpathNames) {
+  TempDir dir;
+  std::string caller = Copy(DLOPEN_CALLER, dir / "libcaller.so");
+  WriteFile(dir / "libnewer.so", WithNoteVersion(ReadFile(NOTE_MODULE), "0.1.0"));
+  unsetenv("VELOR_NOTE_MODULE_RAN");
+  TestInterp interp(TestInterp::kWithLibrary);
+  ASSERT_EQ(Eval(interp.get(), "load " + Word(caller) + " Caller"), "");
+  std::string expected = dir / "libnewer.so" + kVersionReason + "|";
+  EXPECT_EQ(Eval(interp.get(), "return [caller::open {$ORIGIN/libnewer.so}]|[caller::again]"),
+            expected);
+  EXPECT_EQ(Eval(interp.get(), "return [caller::open libnewer.so]|[caller::again]"), expected);
+  EXPECT_EQ(getenv("VELOR_NOTE_MODULE_RAN"), nullptr) << "the refused module ran";
+}
+
+// What the check accepts, and what fails for other reasons, is the
+// loader's own: the first dlerror after a failed load gives the loader's
+// text (it once lost it, and Tcl formatted a null message), the second
+// nothing; an extension's bare and $ORIGIN names resolve against its own
+// RUNPATH or RPATH.
+TEST(LoadCheck, AcceptedLoadsAndOtherFailuresAreTheLoaders) {
+  TempDir dir;
+  std::string caller = Copy(DLOPEN_CALLER, dir / "libcaller.so");
+  Copy(DLOPEN_CALLER_RPATH, dir / "librpathcaller.so");
+  for (const char* name : {"libgood.so", "libgood2.so", "libgood3.so"}) {
+    Copy(NOTE_MODULE, dir / name);
+  }
+  void* handle = dlopen("/nonexistent/libx.so", RTLD_NOW);
+  EXPECT_EQ(handle, nullptr);
+  const char* first = dlerror();
+  EXPECT_STREQ(first != nullptr ? first : "(null)",
+               "/nonexistent/libx.so: cannot open shared object file: No such file or directory");
+  EXPECT_EQ(dlerror(), nullptr);
+
+  TestInterp interp(TestInterp::kWithLibrary);
+  EXPECT_EQ(Eval(interp.get(), "load /nonexistent/libx.so X"),
+            "error: couldn't load file \"/nonexistent/libx.so\": /nonexistent/libx.so: cannot "
+            "open shared object file: No such file or directory");
+  ASSERT_EQ(Eval(interp.get(), "load " + Word(caller) + " Caller"), "");
+  struct Case {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"caller::open libnosuch.so",
+       "libnosuch.so: cannot open shared object file: No such file or "
+       "directory"},
+      {"caller::again", ""},
+      {"caller::open libgood.so", "ok"},
+      {"caller::open {$ORIGIN/libgood2.so}", "ok"},
+      {"interp create other; load [file join [file dirname [lindex [info loaded] 0 0]] "
+       "librpathcaller.so] Caller other; other eval {caller::open libgood3.so}",
+       "ok"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(interp.get(), c.script), c.result) << c.script;
 }
