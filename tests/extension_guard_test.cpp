@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -17,8 +18,11 @@
 #include "misc/version.h"
 #include "shell/extension_file.h"
 #include "shell/extension_image.h"
+#include "tests/support/glimor_run.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_interp.h"
+#include "tests/support/xserver.h"
 
 namespace {
 
@@ -374,4 +378,82 @@ TEST(LoadCheck, AcceptedLoadsAndOtherFailuresAreTheLoaders) {
        "ok"},
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(interp.get(), c.script), c.result) << c.script;
+}
+
+// The same loads, run by one script inside glimor and inside tclsh8.6, end
+// the same: missing files, symbols and dependencies, a good load after
+// failed ones, a stale package index, an extension's own dlopen and
+// dlerror, its RUNPATH, $ORIGIN and DT_RPATH names, LD_LIBRARY_PATH and a
+// symbolic link; and glimor is alive after them all.
+TEST(LoadCheck, GlimorLoadsAsTclshDoes) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  if (Emulated()) GTEST_SKIP() << "the machine's tclsh8.6 cannot load the target's modules";
+  SKIP_WITHOUT_PROGRAM("tclsh8.6");
+  TestInterp quoting;  // Word needs Tcl set up
+  TempDir dir;
+  Copy(DLOPEN_CALLER, dir / "libcaller.so");
+  Copy(DLOPEN_CALLER_RPATH, dir / "librpathcaller.so");
+  for (const char* name : {"libgood.so", "libgood2.so", "libgood3.so", "libgood4.so"}) {
+    Copy(NOTE_MODULE, dir / name);
+  }
+  Copy(NOTE_MODULE, dir / "env/libviaenv.so");
+  Copy(CHAIN_TOP, dir / "lonely/libchain_top.so");
+  std::filesystem::create_symlink(dir / "libgood4.so", dir / "link.so");
+  WriteFile(dir / "stale/pkgIndex.tcl",
+            "package ifneeded nosuch 1.0 [list load [file join $dir libnosuch.so] Nosuch]\n");
+  std::string cases = "set dir " + Word(dir.path()) + "\n" + R"tcl(
+proc attempt {script} {
+  set result [list [catch {uplevel #0 $script} message] $message]
+  if {[lindex $result 0]} { lappend result $::errorCode }
+  return $result
+}
+puts "missing=[attempt {load /nonexistent/libx.so X}]"
+puts "nosymbol=[attempt [list load $dir/libgood.so Nosuch]]"
+puts "nodependency=[attempt [list load $dir/lonely/libchain_top.so Chain]]"
+puts "afterfailure=[attempt [list load $dir/libcaller.so Caller]]"
+lappend auto_path $dir/stale
+puts "stale=[attempt {package require nosuch}]"
+puts "callermissing=[caller::open libnosuch.so]|[caller::again]"
+puts "runpath=[caller::open libgood.so]|[caller::again]"
+puts "origin=[caller::open {$ORIGIN/libgood2.so}]"
+interp create other
+load $dir/librpathcaller.so Caller other
+puts "rpath=[other eval {caller::open libgood3.so}]"
+puts "ldpath=[caller::open libviaenv.so]"
+puts "symlink=[attempt [list load $dir/link.so Nosuch]]"
+puts "end=alive"
+)tcl";
+  WriteFile(dir / "cases.tcl", cases);
+  WriteLibrary(dir / "library", "source " + Word(dir / "cases.tcl") + "\nexit 0\n");
+
+  ProcessOptions tclsh;
+  tclsh.argv = {"tclsh8.6", dir / "cases.tcl"};
+  tclsh.env = BaseEnvironment();
+  tclsh.env["LD_LIBRARY_PATH"] = dir / "env";
+#if defined(__SANITIZE_ADDRESS__)
+  tclsh.env["LD_PRELOAD"] = ShellOutput("g++ -print-file-name=libasan.so") + " " +
+                            ShellOutput("g++ -print-file-name=libubsan.so");
+  tclsh.env["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
+  tclsh.timeoutSeconds = 60;
+  ProcessResult expected = RunProcess(tclsh);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  GlimorLaunch launch;
+  launch.waitFor = "";
+  launch.env["VELOR_LIBRARY"] = dir / "library";
+  launch.env["LD_LIBRARY_PATH"] = dir / "env";
+  GlimorOutcome glimor = RunGlimor(launch);
+  EXPECT_EQ(glimor.status, 0) << glimor.err;
+  for (const char* key : {"missing", "nosymbol", "nodependency", "afterfailure", "stale",
+                          "callermissing", "runpath", "origin", "rpath", "ldpath", "symlink"}) {
+    EXPECT_EQ(LineValue(glimor.out, key), LineValue(expected.out, key)) << key;
+    EXPECT_NE(LineValue(expected.out, key), "<missing " + std::string(key) + ">") << expected.out;
+  }
+  EXPECT_EQ(LineValue(glimor.out, "end"), "alive") << glimor.out << glimor.err;
+  // The cases do what they are named for.
+  EXPECT_EQ(LineValue(expected.out, "runpath"), "ok|");
+  EXPECT_EQ(LineValue(expected.out, "ldpath"), "ok");
+  EXPECT_NE(LineValue(expected.out, "nodependency").find("libchain_middle.so: cannot open"),
+            std::string::npos);
 }
