@@ -457,3 +457,67 @@ puts "end=alive"
   EXPECT_NE(LineValue(expected.out, "nodependency").find("libchain_middle.so: cannot open"),
             std::string::npos);
 }
+
+// Tcl's own load.test and unload.test, with the test packages of its
+// unix/dltest built beside the program as the tests expect, pass inside
+// glimor as they do under tclsh8.6: the same tests run, pass and skip.
+TEST(LoadCheck, TclsOwnLoadAndUnloadTestsPassInsideGlimor) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  const std::string source = TCL_SOURCE_TREE;
+  if (!std::filesystem::exists(source + "/unix/dltest/pkga.c")) {
+    GTEST_SKIP() << "no Tcl source tree in " << source << " (bash tools/setup.sh unpacks it)";
+  }
+  if (Emulated()) GTEST_SKIP() << "the test packages are built for the machine";
+  SKIP_WITHOUT_PROGRAM("tclsh8.6");
+  TestInterp quoting;  // Word needs Tcl set up
+  TempDir root;
+  std::string glimor = InstallBinary(root / "glimor");
+  std::string tclsh = Copy("/usr/bin/tclsh8.6", root / "tclsh/bin/tclsh8.6");
+  std::filesystem::permissions(tclsh, std::filesystem::perms::owner_all);
+  for (const char* package : {"pkga", "pkgb", "pkgc", "pkgd", "pkge", "pkgua", "pkgooa"}) {
+    std::string built = root / ("glimor/bin/dltest/" + std::string(package) + ".so");
+    std::filesystem::create_directories(root / "glimor/bin/dltest");
+    ProcessResult cc = RunShell("cc -shared -fPIC -O2 -DUSE_TCL_STUBS -I/usr/include/tcl8.6 " +
+                                ShellQuote(source + "/unix/dltest/" + package + ".c") + " -o " +
+                                ShellQuote(built) + " -ltclstub8.6 2>&1");
+    ASSERT_EQ(cc.status, 0) << cc.out;
+  }
+  std::filesystem::create_directory_symlink(root / "glimor/bin/dltest", root / "tclsh/bin/dltest");
+  // tcltest ends a program that has Tk at the end of each file, unless it
+  // is interactive.
+  WriteFile(root / "suite.tcl", "set tests " + Word(source + "/tests") + "\nset tmp " +
+                                    Word(root / "tmp") + "\n" + R"tcl(
+package require tcltest 2.5
+namespace import -force tcltest::*
+tcltest::testConstraint interactive 1
+file mkdir $tmp
+tcltest::configure -verbose error -testdir $tests -tmpdir $tmp
+foreach file {load.test unload.test} { source [file join $tests $file] }
+puts "end=alive"
+)tcl");
+  WriteLibrary(root / "library", "source " + Word(root / "suite.tcl") + "\nexit 0\n");
+
+  ProcessOptions options;
+  options.argv = {tclsh, root / "suite.tcl"};
+  options.env = BaseEnvironment();
+  options.timeoutSeconds = 120;
+  ProcessResult expected = RunProcess(options);
+  GlimorLaunch launch;
+  launch.binary = glimor;
+  launch.waitFor = "";
+  launch.timeoutSeconds = 120;
+  launch.env["VELOR_LIBRARY"] = root / "library";
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "end"), "alive") << run.out << run.err;
+  for (const char* file : {"load.test", "unload.test"}) {
+    std::string key = std::string(file) + ":\tTotal";
+    size_t theirs = expected.out.find(key), ours = run.out.find(key);
+    ASSERT_NE(theirs, std::string::npos) << expected.out << expected.err;
+    ASSERT_NE(ours, std::string::npos) << run.out << run.err;
+    std::string summary = run.out.substr(ours, run.out.find('\n', ours) - ours);
+    EXPECT_EQ(summary, expected.out.substr(theirs, expected.out.find('\n', theirs) - theirs));
+    EXPECT_NE(summary.find("\tFailed\t0"), std::string::npos) << run.out;
+    EXPECT_EQ(summary.find("\tPassed\t0\t"), std::string::npos) << summary;
+  }
+}
