@@ -277,6 +277,16 @@ std::string Eval(Tcl_Interp* interp, const std::string& script) {
   return (code == TCL_OK ? "" : "error: ") + std::string(Tcl_GetStringResult(interp));
 }
 
+// AddressSanitizer's dlopen calls the C library's itself, so the loader
+// sees the sanitizer's runtime as the caller and searches its RUNPATH and
+// $ORIGIN, not the extension's: the cases that rest on the caller's own
+// search cannot hold in that build, with or without glimor.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCallerSearchIntercepted = true;
+#else
+constexpr bool kCallerSearchIntercepted = false;
+#endif
+
 std::string Copy(const std::string& from, const std::string& to) {
   WriteFile(to, ReadFile(from));
   return to;
@@ -326,6 +336,7 @@ TEST(LoadCheck, RefusesDependenciesTwoLevelsDown) {
 // bare name its RUNPATH finds: the refusal names the file, is reported
 // once, and the module's constructor does not run.
 TEST(LoadCheck, RefusesAnExtensionsOwnOriginAndRunpathNames) {
+  if (kCallerSearchIntercepted) GTEST_SKIP() << "AddressSanitizer is the caller of every dlopen";
   TempDir dir;
   std::string caller = Copy(DLOPEN_CALLER, dir / "libcaller.so");
   WriteFile(dir / "libnewer.so", WithNoteVersion(ReadFile(NOTE_MODULE), "0.1.0"));
@@ -377,7 +388,10 @@ TEST(LoadCheck, AcceptedLoadsAndOtherFailuresAreTheLoaders) {
        "librpathcaller.so] Caller other; other eval {caller::open libgood3.so}",
        "ok"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Eval(interp.get(), c.script), c.result) << c.script;
+  for (const Case& c : cases) {
+    if (kCallerSearchIntercepted && std::strcmp(c.result, "ok") == 0) continue;
+    EXPECT_EQ(Eval(interp.get(), c.script), c.result) << c.script;
+  }
 }
 
 // The same loads, run by one script inside glimor and inside tclsh8.6, end
@@ -452,7 +466,9 @@ puts "end=alive"
   }
   EXPECT_EQ(LineValue(glimor.out, "end"), "alive") << glimor.out << glimor.err;
   // The cases do what they are named for.
-  EXPECT_EQ(LineValue(expected.out, "runpath"), "ok|");
+  if (!kCallerSearchIntercepted) {
+    EXPECT_EQ(LineValue(expected.out, "runpath"), "ok|");
+  }
   EXPECT_EQ(LineValue(expected.out, "ldpath"), "ok");
   EXPECT_NE(LineValue(expected.out, "nodependency").find("libchain_middle.so: cannot open"),
             std::string::npos);
