@@ -1,21 +1,8 @@
 // The load check: the audit module that glimor names (DT_AUDIT), through
-// which the dynamic loader shows it every file it is about to open.
-//
-// Why an audit module: the loader calls la_objsearch with each candidate
-// file of every object it looks for, whoever asked (Tcl's load in any
-// interpreter or thread, Tcl_LoadFile, an extension's own dlopen, the
-// DT_NEEDED entries of any of them), after it has applied the caller's
-// RUNPATH, RPATH and LD_LIBRARY_PATH, and before it opens the file. A
-// refused candidate is skipped like a file of another machine's kind, and
-// nothing of it runs. dlopen itself stays the C library's, called by the
-// extension, so the caller's search and $ORIGIN, the loader's messages and
-// dlerror's one-shot reports are untouched; glimor's dlerror only replaces
-// the loader's "cannot open" report of a refusal with its reason
-// (extension_guard.cpp). Interposing dlopen instead would make glimor the
-// caller of every load, see no dependency, and have to repeat the
-// loader's search. The module links nothing, not even the C library (it
-// lives in a namespace of its own, where a C library would be a second
-// copy to load at every start): it makes its system calls itself.
+// which the dynamic loader shows it every file it is about to open, and
+// which refuses the modules JudgeModule refuses (extension_guard.h says why
+// the check is one). It links nothing, not even the C library, and makes
+// its system calls itself.
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
