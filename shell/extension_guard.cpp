@@ -90,8 +90,6 @@ std::string RefusalText(char kind, const char* path, const char* version, const 
   return text;
 }
 
-bool LoadCheckActive() { return glimor_load_refusal_query != nullptr; }
-
 extern "C" {
 
 char* dlerror() noexcept {

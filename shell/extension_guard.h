@@ -41,7 +41,3 @@
 // 'V' (another version) or 'P' (a private copy); host is glimor's version.
 std::string RefusalText(char kind, const char* path, const char* version, const char* neededBy,
                         const char* host);
-
-// True when the check's audit module runs in this process (the program was
-// linked naming it and the loader found it).
-bool LoadCheckActive();
