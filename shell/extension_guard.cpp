@@ -55,12 +55,17 @@ int SetRefusalCode(ClientData, Tcl_Interp* interp, int code) {
 
 // True when the loader's report is its failure to open the object the
 // refusal was about: "<name>: cannot open shared object file: ..." (the
-// name as it was asked for), or without a name when the check refused the
-// name itself.
+// name as it was asked for), or a report without a name when the check
+// refused the name itself: the loader then gives "cannot open shared object
+// file" or, from a flag it leaves unset on that path, "wrong ELF class".
 bool ReportsRefusal(const char* report, const LoadRefusal& refusal) {
   static const char kCannotOpen[] = "cannot open shared object file";
+  static const char kWrongClass[] = "wrong ELF class: ";
+  if (std::strncmp(report, kCannotOpen, sizeof kCannotOpen - 1) == 0 ||
+      std::strncmp(report, kWrongClass, sizeof kWrongClass - 1) == 0) {
+    return true;
+  }
   size_t name = std::strlen(refusal.requested);
-  if (std::strncmp(report, kCannotOpen, sizeof kCannotOpen - 1) == 0) return true;
   return std::strncmp(report, refusal.requested, name) == 0 &&
          std::strncmp(report + name, ": ", 2) == 0 &&
          std::strncmp(report + name + 2, kCannotOpen, sizeof kCannotOpen - 1) == 0;
