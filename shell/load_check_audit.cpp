@@ -237,7 +237,7 @@ bool Refuse(const char* path, const char* requested, const link_map* asker) {
 }
 
 // The name of the object the loader is looking for now, as it was asked.
-char requestedName[512];
+char requestedName[4096];
 
 extern "C" LoadRefusal* QueryRefusal(int thread, int clear);
 

@@ -17,7 +17,7 @@ struct LoadRefusal {
   char version[32];
   // The name the loader was looking for, as it was asked (a bare name,
   // a path, a $ORIGIN/ name).
-  char requested[512];
+  char requested[4096];
   // The file that was refused.
   char path[4096];
   // The module whose DT_NEEDED entry named it, or "" when it was asked for

@@ -344,9 +344,11 @@ TEST(LoadCheck, RefusesAnExtensionsOwnOriginAndRunpathNames) {
   TestInterp interp(TestInterp::kWithLibrary);
   ASSERT_EQ(Eval(interp.get(), "load " + Word(caller) + " Caller"), "");
   std::string expected = dir / "libnewer.so" + kVersionReason + "|";
-  EXPECT_EQ(Eval(interp.get(), "return [caller::open {$ORIGIN/libnewer.so}]|[caller::again]"),
-            expected);
-  EXPECT_EQ(Eval(interp.get(), "return [caller::open libnewer.so]|[caller::again]"), expected);
+  for (const char* name : {"$ORIGIN/libnewer.so", "${ORIGIN}/libnewer.so", "libnewer.so"}) {
+    EXPECT_EQ(Eval(interp.get(), "return [caller::open " + Word(name) + "]|[caller::again]"),
+              expected)
+        << name;
+  }
   EXPECT_EQ(getenv("VELOR_NOTE_MODULE_RAN"), nullptr) << "the refused module ran";
 }
 
