@@ -1170,8 +1170,8 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   }
   std::sort(plain.begin(), plain.end());
   EXPECT_GT(count, 50) << nm.out;
-  const std::vector<std::string> expected = {"dlerror",   "glimor_load_refusal_query",
+  const std::vector<std::string> expected = {"dlerror",        "glimor_load_refusal_query",
                                              "pthread_create", "zelInterp",
-                                             "zelInterpNoTk", "zelInterpVersion"};
+                                             "zelInterpNoTk",  "zelInterpVersion"};
   EXPECT_EQ(plain, expected) << nm.out;
 }
