@@ -26,8 +26,12 @@
 // be loaded and relocated at every start, so the module links nothing and
 // makes its few system calls itself; it reads a system library's section
 // table only (the relocations only of a module carrying the library's
-// note). Where the loader cannot expand the $ORIGIN that names the module
-// (no /proc), it says so and glimor runs without the check.
+// note). glimor names the module by its file name and finds it through
+// its RUNPATH $ORIGIN/../lib/glimor, which the loader expands from
+// glimor's own file also when glimor is started as the loader's argument
+// (a $ORIGIN in the audit name would be the loader's directory then).
+// Where the loader cannot expand that $ORIGIN (no /proc), it says so and
+// glimor runs without the check.
 //
 // glimor defines and exports dlerror alone. It returns the C library's
 // report, once, as that does; when the report is the loader's failure to

@@ -352,6 +352,38 @@ TEST(LoadCheck, RefusesAnExtensionsOwnOriginAndRunpathNames) {
   EXPECT_EQ(getenv("VELOR_NOTE_MODULE_RAN"), nullptr) << "the refused module ran";
 }
 
+// glimor started as the dynamic loader's argument (as from a mount that
+// forbids executing files) still has its check, and the loader says
+// nothing of it: the refusal is the same as when glimor runs directly.
+TEST(LoadCheck, GlimorStartedByTheLoaderChecksToo) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  if (Emulated()) GTEST_SKIP() << "the emulator starts the program itself";
+#if defined(__x86_64__)
+  const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+#elif defined(__aarch64__)
+  const std::string loader = "/lib/ld-linux-aarch64.so.1";
+#endif
+  TestInterp quoting;  // Word needs Tcl set up
+  TempDir dir;
+  std::string newer = dir / "newer.so";
+  WriteFile(newer, WithNoteVersion(ReadFile(NOTE_MODULE), "0.1.0"));
+  WriteLibrary(dir / "library",
+               "catch {load " + Word(newer) + " Note} m\nputs \"refusal=$::errorCode\"\nexit 0\n");
+  for (bool throughLoader : {false, true}) {
+    GlimorLaunch launch;
+    launch.waitFor = "";
+    launch.env["VELOR_LIBRARY"] = dir / "library";
+    if (throughLoader) {
+      launch.args = {launch.binary};
+      launch.binary = loader;
+    }
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_EQ(run.status, 0) << throughLoader << ": " << run.err;
+    EXPECT_EQ(run.err, "") << throughLoader;
+    EXPECT_EQ(LineValue(run.out, "refusal"), "VELOR LOAD VERSION 0.1.0") << throughLoader;
+  }
+}
+
 // What the check accepts, and what fails for other reasons, is the
 // loader's own: the first dlerror after a failed load gives the loader's
 // text (it once lost it, and Tcl formatted a null message), the second

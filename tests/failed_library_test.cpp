@@ -484,7 +484,7 @@ TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
   // Without /proc the loader cannot expand $ORIGIN in the name of the load
   // check's audit module; it says so first and starts glimor without it.
   const std::string notice =
-      "ERROR: ld.so: object '$ORIGIN/../lib/glimor/libglimor-load-check.so' cannot be loaded "
+      "ERROR: ld.so: object 'libglimor-load-check.so' cannot be loaded "
       "as audit interface: cannot open shared object file; ignored.\n";
   std::string err = run.err;
   if (err.rfind(notice, 0) == 0) err.erase(0, notice.size());

@@ -448,7 +448,7 @@ TEST_F(Startup, WithoutProcTheSearchStartsFromTheCommandPath) {
   // check's audit module: it says so, once before glimor's text and once
   // at the end, and starts glimor without the check.
   std::string notice =
-      "ERROR: ld.so: object '$ORIGIN/../lib/glimor/libglimor-load-check.so' cannot be loaded "
+      "ERROR: ld.so: object 'libglimor-load-check.so' cannot be loaded "
       "as audit interface: cannot open shared object file; ignored.\n";
   std::string err = linked.err;
   for (size_t at; (at = err.find(notice)) != std::string::npos;) err.erase(at, notice.size());
