@@ -473,6 +473,21 @@ TEST_F(FailedLibrary, ProcessStateTheLibraryChanged) {
   EXPECT_EQ(ReadFile(log), "") << "the message went to the library's log";
 }
 
+namespace {
+
+// Standard error without the loader's notice that begins it where glimor
+// starts without /proc: the loader cannot expand $ORIGIN in the name of the
+// load check's audit module, says so and starts glimor without it.
+std::string WithoutAuditNotice(std::string err) {
+  const std::string notice =
+      "ERROR: ld.so: object 'libglimor-load-check.so' cannot be loaded "
+      "as audit interface: cannot open shared object file; ignored.\n";
+  if (err.rfind(notice, 0) == 0) err.erase(0, notice.size());
+  return err;
+}
+
+}  // namespace
+
 // Where no fresh image can be started (no /proc in the mount namespace, and
 // the library deleted the executable), the box shows in the failed process
 // itself, and glimor still ends with status 1 and the message.
@@ -494,14 +509,7 @@ TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
   EXPECT_TRUE(run.shown);
   EXPECT_TRUE(deleted) << "the executable was not deleted";
   EXPECT_EQ(run.status, 1);
-  // Without /proc the loader cannot expand $ORIGIN in the name of the load
-  // check's audit module; it says so first and starts glimor without it.
-  const std::string notice =
-      "ERROR: ld.so: object 'libglimor-load-check.so' cannot be loaded "
-      "as audit interface: cannot open shared object file; ignored.\n";
-  std::string err = run.err;
-  if (err.rfind(notice, 0) == 0) err.erase(0, notice.size());
-  EXPECT_EQ(err, "Unable to create user interface:\n\nno image\n");
+  EXPECT_EQ(WithoutAuditNotice(run.err), "Unable to create user interface:\n\nno image\n");
 }
 
 // Shown in the failed process itself, the box is the only window that
@@ -561,7 +569,7 @@ TEST_F(FailedLibrary, InPlaceBoxAloneTakesInput) {
     EXPECT_EQ(plainAfterClose, plain) << c.fail << ": the close message reached the window";
     EXPECT_TRUE(ended) << c.fail << ": Return did not dismiss the box";
     EXPECT_EQ(run.status, 1) << c.fail;
-    EXPECT_EQ(run.err, c.err) << c.fail;
+    EXPECT_EQ(WithoutAuditNotice(run.err), c.err) << c.fail;
   }
 }
 
