@@ -80,9 +80,12 @@ void TakeQueuedLines();
 // failure of it.
 bool Regrow(String& log, int32_t needed) {
   int32_t capacity = needed <= INT32_MAX / 2 ? 2 * needed : INT32_MAX;
-  char* room = new (std::nothrow) char[static_cast<size_t>(capacity)];
+  // A call of the allocation function itself: a new-expression whose block
+  // is deleted unused may be left out by the compiler (clang does), and the
+  // probe would then always succeed.
+  void* room = ::operator new[](static_cast<size_t>(capacity), std::nothrow);
   if (room == nullptr) return false;
-  delete[] room;
+  ::operator delete[](room);
   String grown(capacity);
   grown.Append(log.Text(), known.length);
   log.Swap(grown);
