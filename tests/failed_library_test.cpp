@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,17 @@ std::string StatusField(const std::string& status, const std::string& field) {
   if (start == std::string::npos) return "<missing " + field + ">";
   start += field.size() + 2;
   return status.substr(start, status.find('\n', start) - start);
+}
+
+// A SigIgn field without glibc's reserved signals 32 and 33: make starts
+// its children with them ignored, no program can take them back, and
+// glibc sets a handler of its own for one or the other as it needs.
+std::string WithoutReservedSignals(const std::string& field) {
+  const unsigned long long reserved = (1ull << 31) | (1ull << 32);
+  char shown[17];
+  std::snprintf(shown, sizeof shown, "%016llx",
+                std::strtoull(field.c_str(), nullptr, 16) & ~reserved);
+  return field.size() == 16 ? shown : field;
 }
 
 }  // namespace
@@ -275,9 +288,9 @@ TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
 // end the process, a blocked and an ignored signal, descriptors used up to
 // the limit, a thread that would exit 0, a thread's global grab): none of it
 // reaches the box, which shows in a fresh image with few descriptors, no
-// signal blocked and only SIGPIPE ignored. The process outlives what would
-// have ended it, Return dismisses the box, and glimor ends with status 1,
-// the message alone on standard error.
+// signal blocked and only SIGPIPE ignored (glibc's reserved signals aside).
+// The process outlives what would have ended it, Return dismisses the box,
+// and glimor ends with status 1, the message alone on standard error.
 TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
   const std::string failed = "Unable to create user interface:\n\nfailed\n";
   struct Case {
@@ -313,7 +326,7 @@ TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
       descriptors = std::stoul("0" + ShellOutput("ls " + proc + "/fd | wc -l"));
       std::string status = ReadFile(proc + "/status");
       blocked = StatusField(status, "SigBlk");
-      ignored = StatusField(status, "SigIgn");
+      ignored = WithoutReservedSignals(StatusField(status, "SigIgn"));
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_TRUE(run.shown) << c.leave;
