@@ -54,8 +54,8 @@ TEST(ChangelogVersionCheck, RefusesALatestEntryForAnotherVersion) {
 
 // The upstream version alone, or with what Debian's uploads add to it.
 TEST(ChangelogVersionCheck, AcceptsTheLatestEntryForTheVersion) {
-  for (const char* version : {"0.0.0", "0.0.0-1", "0.0.0+b1", "0.0.0-1+b2", "0.0.0+nmu1",
-                              "0.0.0-0.1", "0.0.0+local~1"}) {
+  for (const char* version :
+       {"0.0.0", "0.0.0-1", "0.0.0+b1", "0.0.0-1+b2", "0.0.0+nmu1", "0.0.0-0.1", "0.0.0+local~1"}) {
     ProcessResult run = Check(
         std::string("glimor (") + version + ") unstable; urgency=medium\n" + kEntryBody, "0.0.0");
     EXPECT_EQ(run.status, 0) << version << ": " << run.out;

@@ -222,40 +222,51 @@ std::string CrashText(const std::string& description) {
 // without glimor) after exactly one line on standard error, naming the
 // signal and, for a faulting instruction, the module that holds it. The
 // crash box shows the signal too, and its process ends with status 1 once
-// Return dismisses it.
+// Return dismisses it. Tcl's panic ends by a fault inside Tcl in some
+// versions and by abort() in others: either death is right.
 TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
-  struct Case {
-    const char* script;
-    bool duringStartup;
+  struct Death {
     int signal;
     const char* description;
     const char* module;  // in the line; empty for none
   };
+  struct Case {
+    const char* script;
+    bool duringStartup;
+    Death death;
+    Death otherDeath;  // signal 0: none
+  };
+  const char* extension = "libcrash_test_extension.so";
+  const Death segv = {SIGSEGV, "Segmentation fault", extension};
+  const Death abrt = {SIGABRT, "Aborted", ""};
+  const Death none = {0, "", ""};
   const Case cases[] = {
-    {"crash_test null", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
-    {"crash_test null", true, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
-    {"crash_test overflow", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
-    {"crash_test abort", false, SIGABRT, "Aborted", ""},
-    {"crash_test bus", false, SIGBUS, "Bus error", "libcrash_test_extension.so"},
+    {"crash_test null", false, segv, none},
+    {"crash_test null", true, segv, none},
+    {"crash_test overflow", false, segv, none},
+    {"crash_test abort", false, abrt, none},
+    {"crash_test bus", false, {SIGBUS, "Bus error", extension}, none},
 #if !defined(__aarch64__)  // its integer division does not trap
-    {"crash_test divide", false, SIGFPE, "Floating point exception", "libcrash_test_extension.so"},
+    {"crash_test divide", false, {SIGFPE, "Floating point exception", extension}, none},
 #endif
-    {"crash_test thread", false, SIGSEGV, "Segmentation fault", "libcrash_test_extension.so"},
+    {"crash_test thread", false, segv, none},
 #if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
-    {"crash_test panic", false, SIGSEGV, "Segmentation fault", "libtcl8.6.so"},
+    {"crash_test panic", false, {SIGSEGV, "Segmentation fault", "libtcl8.6.so"}, abrt},
 #endif
   };
   for (const Case& c : cases) {
     WriteCrashingLibrary(c.script, c.duringStartup);
     CrashOutcome run = RunCrash();
-    std::string line = std::string("glimor: ") + c.description;
-    if (*c.module != '\0') line += std::string(" in ") + c.module;
+    const Death& death =
+        c.otherDeath.signal != 0 && run.status == c.otherDeath.signal ? c.otherDeath : c.death;
+    std::string line = std::string("glimor: ") + death.description;
+    if (*death.module != '\0') line += std::string(" in ") + death.module;
     EXPECT_FALSE(run.exited) << c.script;
     EXPECT_FALSE(run.timedOut) << c.script;
-    EXPECT_EQ(run.status, c.signal) << c.script;
+    EXPECT_EQ(run.status, death.signal) << c.script;
     EXPECT_EQ(run.err, line + "\n") << c.script;
     EXPECT_TRUE(run.boxShown) << c.script;
-    EXPECT_EQ(run.boxText, CrashText(c.description)) << c.script;
+    EXPECT_EQ(run.boxText, CrashText(death.description)) << c.script;
     if (!adopted) continue;
     ASSERT_EQ(run.leftBehind.size(), 1u) << c.script;
     EXPECT_TRUE(WIFEXITED(run.leftBehind[0]) && WEXITSTATUS(run.leftBehind[0]) == 1) << c.script;
