@@ -179,6 +179,9 @@ std::map<std::string, std::string> BaseEnvironment() {
   env["PATH"] = path ? path : "/usr/local/bin:/usr/bin:/bin";
   const char* home = std::getenv("HOME");
   env["HOME"] = home ? home : "/tmp";
+  // Fontconfig's cache goes to the build tree: a build without a writable
+  // home (as Debian's build daemons run) gets no warning about it.
+  env["XDG_CACHE_HOME"] = TEST_CACHE_DIR;
   env["LANG"] = "C.UTF-8";
   // A sanitizer run's settings reach the programs under test too.
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
