@@ -185,7 +185,7 @@ TEST(PackageCheck, DeveloperPackageBuildsTheExamples) {
   EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),
             ShellOutput("dpkg-deb -f " + glimor + " Package") +
-                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + "), tk8.6-dev");
+                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + "), tk-dev");
 
   TempDir root;
   ASSERT_EQ(RunShell("dpkg-deb -x " + dev + " " + ShellQuote(root.path())).status, 0);
