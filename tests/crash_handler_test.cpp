@@ -240,20 +240,22 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
   const Death segv = {SIGSEGV, "Segmentation fault", extension};
   const Death abrt = {SIGABRT, "Aborted", ""};
   const Death none = {0, "", ""};
-  const Case cases[] = {
-    {"crash_test null", false, segv, none},
-    {"crash_test null", true, segv, none},
-    {"crash_test overflow", false, segv, none},
-    {"crash_test abort", false, abrt, none},
-    {"crash_test bus", false, {SIGBUS, "Bus error", extension}, none},
-#if !defined(__aarch64__)  // its integer division does not trap
-    {"crash_test divide", false, {SIGFPE, "Floating point exception", extension}, none},
-#endif
-    {"crash_test thread", false, segv, none},
-#if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
-    {"crash_test panic", false, {SIGSEGV, "Segmentation fault", "libtcl8.6.so"}, abrt},
-#endif
+  std::vector<Case> cases = {
+      {"crash_test null", false, segv, none},
+      {"crash_test null", true, segv, none},
+      {"crash_test overflow", false, segv, none},
+      {"crash_test abort", false, abrt, none},
+      {"crash_test bus", false, {SIGBUS, "Bus error", extension}, none},
+      {"crash_test thread", false, segv, none},
   };
+#if !defined(__aarch64__)  // its integer division does not trap
+  cases.push_back(
+      {"crash_test divide", false, {SIGFPE, "Floating point exception", extension}, none});
+#endif
+#if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
+  cases.push_back(
+      {"crash_test panic", false, {SIGSEGV, "Segmentation fault", "libtcl8.6.so"}, abrt});
+#endif
   for (const Case& c : cases) {
     WriteCrashingLibrary(c.script, c.duringStartup);
     CrashOutcome run = RunCrash();
