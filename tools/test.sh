@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer, the vector routines' tests under older x86-64
 # processor models, the unit tests under valgrind's memcheck, a short run of
 # every fuzz target, the coverage report with its thresholds
-# (tools/coverage.sh), and the arm64 suite (tools/arm64.sh).
+# (tools/coverage.sh), the arm64 suite (tools/arm64.sh), and the suite in a
+# fresh Debian 13 system (tools/trixie.sh).
 #
 #   bash tools/test.sh [--quick | --arm64]
 #
@@ -33,3 +34,4 @@ echo "== coverage of shell/ and misc/"
 bash tools/coverage.sh
 echo "== arm64: cross build and suite under qemu-user"
 bash tools/arm64.sh
+bash tools/trixie.sh
