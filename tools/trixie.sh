@@ -25,7 +25,7 @@ command -v debootstrap >/dev/null || {
 mirror=${GLIMOR_DEBIAN_MIRROR:-$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
   /etc/apt/sources.list.d/*.sources 2>/dev/null |
   grep -oE '^(deb|URIs:)[[:space:]]+(\[[^]]*\][[:space:]]+)?https?://[^[:space:]]*/debian/?([[:space:]]|$)' |
-  grep -oE 'https?://[^[:space:]]*' | head -n 1)}
+  grep -oE 'https?://[^[:space:]]*' | head -n 1 || true)}
 mirror=${mirror:-http://deb.debian.org/debian}
 mkdir -p "${1:-build-trixie}"
 dir=$(cd "${1:-build-trixie}" && pwd)
