@@ -118,7 +118,8 @@ TEST(PackageCheck, GlimorHasTheDebianLayoutAndDependencies) {
   std::string contents = ShellOutput("dpkg-deb -c " + deb + " | awk '{print $6}' | tr '\\n' ' '");
   for (const char* path :
        {"./usr/bin/glimor ", "./usr/share/tcltk/velor0.0/velor.tcl ",
-        "./usr/share/applications/glimor.desktop ", "./usr/share/metainfo/glimor.metainfo.xml ",
+        "./usr/share/applications/glimor.desktop ",
+        "./usr/share/metainfo/org.example.glimor.metainfo.xml ",
         "./usr/share/icons/hicolor/48x48/apps/glimor.png ", "./usr/share/man/man1/glimor.1.gz ",
         "./usr/share/doc/glimor/copyright ", "./usr/share/doc/glimor/changelog.gz ",
         "./usr/share/doc/glimor/README.md.gz ", "./usr/share/doc/glimor/INSTALL.gz "}) {
@@ -140,9 +141,15 @@ TEST(PackageCheck, GlimorHasTheDebianLayoutAndDependencies) {
                         " 2>&1 >/dev/null"),
             "");
   SKIP_WITHOUT_PROGRAM("appstreamcli");
-  ProcessResult metainfo = RunShell("appstreamcli validate --no-net --pedantic " +
-                                    ShellQuote(root / "usr/share/metainfo/glimor.metainfo.xml"));
+  ProcessResult metainfo =
+      RunShell("appstreamcli validate --no-net --pedantic " +
+               ShellQuote(root / "usr/share/metainfo/org.example.glimor.metainfo.xml"));
   EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
+  // The tree as installed: the file named for the component, its desktop
+  // entry and icon found.
+  ProcessResult tree =
+      RunShell("appstreamcli validate-tree --no-net --pedantic " + ShellQuote(root.path()));
+  EXPECT_EQ(tree.status, 0) << tree.out << tree.err;
 }
 
 // The developers' package holds the SDK under /usr (library files in the
