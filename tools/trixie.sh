@@ -38,10 +38,11 @@ unmount_all() {
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
 }
 trap unmount_all EXIT
+# Mounts at the path in the system what mount's other arguments say.
 mount_in() {
-  mkdir -p "$system$3"
-  mount "$1" "$2" "$system$3"
-  mounts+=("$system$3")
+  mkdir -p "$system$1"
+  mount "${@:2}" "$system$1"
+  mounts+=("$system$1")
 }
 
 start=$SECONDS
@@ -55,12 +56,12 @@ if ! debootstrap --variant=minbase trixie "$system" "$mirror" >"$dir/debootstrap
   exit 2
 fi
 cp /etc/resolv.conf "$system/etc/resolv.conf"
-mount_in -t proc /proc
-mount_in -t sysfs /sys
-mount_in --bind /dev
-mount_in -t devpts /dev/pts
-mount_in -t tmpfs /dev/shm
-mount_in -t tmpfs /tmp
+mount_in /proc -t proc proc
+mount_in /sys -t sysfs sysfs
+mount_in /dev --bind /dev
+mount_in /dev/pts -t devpts devpts
+mount_in /dev/shm -t tmpfs tmpfs
+mount_in /tmp -t tmpfs tmpfs
 
 # The clone, in root's home: of the checkout's last commit, or its files
 # without build trees outside git.
