@@ -104,8 +104,13 @@ TEST(PackageCheck, GlimorHasTheHardeningProtections) {
   // start files carry no IBT, shadow-stack or BTI property, so no program
   // linked on it gets the mark, though glimor's own objects are built with
   // it.
+  // Later versions check branch protection apart (it is arm64's form of
+  // the same marks): left out as well.
+  std::string options = "--nocfprotection";
+  if (ShellOutput("hardening-check --help 2>&1").find("--nobranchprotection") != std::string::npos)
+    options += " --nobranchprotection";
   ProcessResult run =
-      RunShell("hardening-check --nocfprotection " + ShellQuote(root / "usr/bin/glimor"));
+      RunShell("hardening-check " + options + " " + ShellQuote(root / "usr/bin/glimor"));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Stack protected: yes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Fortify Source functions: yes"), std::string::npos) << run.out;
@@ -263,6 +268,8 @@ TEST(PackageCheck, SuitePassesWithThePackagesInstalled) {
   std::string glimor = Deb("glimor");
   std::string dev = Deb("libvelormisc-dev");
   ASSERT_FALSE(glimor.empty() || dev.empty()) << "no packages in " << kFirst;
+  if (Shell("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "unshare -m cannot make a mount namespace here";
   TempDir scratch;
   ProcessResult run = RunShell(
       "unshare -m /bin/sh -c '"
