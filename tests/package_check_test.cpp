@@ -33,6 +33,8 @@ namespace {
 
 const std::string kFirst = PACKAGE_CHECK_DIR "/first";
 const std::string kSecond = PACKAGE_CHECK_DIR "/elsewhere/second";
+const std::string kBinaryOnly = PACKAGE_CHECK_DIR "/binnmu";
+const std::string kSource = PACKAGE_CHECK_DIR "/source";
 const bool kCross = std::string(PACKAGE_ARCH_OPTION) != "";
 
 // The names of the .deb files in the directory.
@@ -45,10 +47,10 @@ std::set<std::string> Debs(const std::string& dir) {
   return names;
 }
 
-// The path of the first build's package of that name ("" if it made none).
-std::string Deb(const std::string& package) {
-  for (const std::string& name : Debs(kFirst)) {
-    if (name.rfind(package + "_", 0) == 0) return kFirst + "/" + name;
+// The path of a build's package of that name ("" if it made none).
+std::string Deb(const std::string& package, const std::string& dir = kFirst) {
+  for (const std::string& name : Debs(dir)) {
+    if (name.rfind(package + "_", 0) == 0) return dir + "/" + name;
   }
   return "";
 }
@@ -92,6 +94,38 @@ TEST(PackageCheck, LintianFindsNoTag) {
       600);
   ASSERT_TRUE(run.exited) << "lintian did not finish";
   EXPECT_EQ(run.out, "");
+}
+
+// The source package, as uploaded: no lintian tag at any level either.
+TEST(PackageCheck, SourcePackageHasNoLintianTag) {
+  SKIP_UNLESS_ASKED();
+  if (kCross) GTEST_SKIP() << "the native check makes the source package";
+  SKIP_WITHOUT_PROGRAM("lintian");
+  std::string dsc = ShellOutput("ls " + ShellQuote(kSource) + "/*.dsc 2>/dev/null");
+  ASSERT_FALSE(dsc.empty()) << "no source package in " << kSource;
+  ProcessResult run =
+      RunShell("lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental " +
+                   ShellQuote(dsc) + " 2>&1 | grep -v '^running with root privileges'",
+               600);
+  ASSERT_TRUE(run.exited) << "lintian did not finish";
+  EXPECT_EQ(run.out, "");
+}
+
+// A binary-only upload (a "+b1" entry at the changelog's top) builds from
+// the same source: its packages carry that version, and the developers'
+// package recommends the glimor of its own build.
+TEST(PackageCheck, BinaryOnlyUploadBuilds) {
+  SKIP_UNLESS_ASKED();
+  if (kCross) GTEST_SKIP() << "the native check makes the binary-only upload";
+  std::string glimor = Deb("glimor", kBinaryOnly);
+  std::string dev = Deb("libvelormisc-dev", kBinaryOnly);
+  ASSERT_FALSE(glimor.empty() || dev.empty()) << "no packages in " << kBinaryOnly;
+  std::string version = ShellOutput("dpkg-deb -f " + ShellQuote(Deb("glimor")) + " Version");
+  EXPECT_EQ(ShellOutput("dpkg-deb -f " + ShellQuote(glimor) + " Version"), version + "+b1");
+  EXPECT_EQ(ShellOutput("dpkg-deb -f " + ShellQuote(dev) + " Version"), version + "+b1");
+  EXPECT_NE(ShellOutput("dpkg-deb -f " + ShellQuote(dev) + " Recommends")
+                .find("glimor (= " + version + "+b1)"),
+            std::string::npos);
 }
 
 TEST(PackageCheck, GlimorHasTheHardeningProtections) {
