@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the README's test command (the suite, `bash tools/test.sh --quick`)
-# from a fresh clone in a fresh Debian 13 (trixie) system made with
-# debootstrap, as root, in a directory only root may enter: the setup,
-# build and suite on the release after the one this machine runs. The
-# clone is of the last commit (what is not committed stays out).
+# Runs the README's two commands (`bash tools/test.sh --quick`, the suite,
+# and `bash tools/start.sh`, until glimor's window shows) from a fresh clone
+# in a fresh Debian 13 (trixie) system made with debootstrap: as root, in a
+# directory only root may enter, then as an ordinary user with the packages
+# installed. The clone is of the last commit (what is not committed stays
+# out).
 #
 #   bash tools/trixie.sh [directory]
 #
@@ -73,10 +74,40 @@ else
   tar -C . --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - . |
     tar -C "$system/root/glimor" -xf -
 fi
-echo "== trixie: bash tools/test.sh --quick"
+# Runs the script with bash in the system as the user, from the home given.
+in_system() {
+  chroot "$system" /usr/sbin/runuser -u "$1" -- /usr/bin/env -i HOME="$2" \
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI="${CI:-}" /bin/bash -c "$3"
+}
+# glimor, started by tools/start.sh on an X server of its own, opens its
+# main window within 60 s; then it is ended.
+started='set -e
+Xvfb :77 -nolisten tcp >/dev/null 2>&1 & server=$!
+trap "kill $server" EXIT
+export DISPLAY=:77
+bash tools/start.sh >start.log 2>&1 & glimor=$!
+for i in $(seq 600); do
+  if xdotool search --onlyvisible --name "^Glimor\$" >/dev/null 2>&1; then
+    kill $glimor; echo "glimor opened its window"; exit 0
+  fi
+  kill -0 $glimor 2>/dev/null || break
+  sleep 0.1
+done
+kill $glimor 2>/dev/null || true
+cat start.log; echo "tools/start.sh: no glimor window" >&2; exit 1'
+
 status=0
-chroot "$system" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-  LANG=C.UTF-8 CI="${CI:-}" /bin/bash -c 'cd /root/glimor && bash tools/test.sh --quick' ||
-  status=$?
+echo "== trixie: as root, bash tools/test.sh --quick and bash tools/start.sh"
+in_system root /root 'cd /root/glimor && bash tools/test.sh --quick' || status=$?
+[ $status -ne 0 ] || in_system root /root "cd /root/glimor && $started" || status=$?
+# An ordinary user, with the packages now installed: its own clone.
+if [ $status -eq 0 ]; then
+  echo "== trixie: as an ordinary user, the same"
+  chroot "$system" /bin/sh -c 'useradd -m glimor-user &&
+    git clone -q /root/glimor /home/glimor-user/glimor &&
+    chown -R glimor-user: /home/glimor-user/glimor' || status=$?
+  [ $status -ne 0 ] || in_system glimor-user /home/glimor-user \
+    "cd ~/glimor && bash tools/test.sh --quick && $started" || status=$?
+fi
 echo "== trixie: status $status after $((SECONDS - start)) s"
 exit $status
