@@ -57,10 +57,12 @@ if ! debootstrap --variant=minbase trixie "$system" "$mirror" >"$dir/debootstrap
   exit 2
 fi
 cp /etc/resolv.conf "$system/etc/resolv.conf"
+# The system keeps the device files debootstrap made: the machine's /dev is
+# not shared with what runs there. Terminals come from a devpts of its own.
 mount_in /proc -t proc proc
 mount_in /sys -t sysfs sysfs
-mount_in /dev --bind /dev
-mount_in /dev/pts -t devpts devpts
+mount_in /dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts
+ln -sfn pts/ptmx "$system/dev/ptmx"
 mount_in /dev/shm -t tmpfs tmpfs
 mount_in /tmp -t tmpfs tmpfs
 
