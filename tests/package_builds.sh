@@ -32,7 +32,8 @@ copy_tree() {
 pids=()
 checked="parallel=6"
 [ $# -eq 0 ] || checked="nocheck parallel=3"  # a cross build runs no tests
-(umask 022 && export TZ=UTC LC_ALL=C.UTF-8 HOME=/dev/null DEB_BUILD_OPTIONS="$checked" &&
+# A home under /proc: not there, and not to be made, even by root.
+(umask 022 && export TZ=UTC LC_ALL=C.UTF-8 HOME=/proc/nonexistent-home DEB_BUILD_OPTIONS="$checked" &&
   bash "$package" "$@" "$dir/first") &
 pids+=($!)
 (umask 077 && export TZ=Pacific/Kiritimati LC_ALL=POSIX DEB_BUILD_OPTIONS="nocheck parallel=3" &&
