@@ -109,7 +109,9 @@ if [ $status -eq 0 ]; then
     git clone -q /root/glimor /home/glimor-user/glimor &&
     chown -R glimor-user: /home/glimor-user/glimor' || status=$?
   [ $status -ne 0 ] || in_system glimor-user /home/glimor-user \
-    "cd ~/glimor && bash tools/test.sh --quick && $started" || status=$?
+    'cd ~/glimor && bash tools/test.sh --quick' || status=$?
+  [ $status -ne 0 ] || in_system glimor-user /home/glimor-user "cd ~/glimor && $started" ||
+    status=$?
 fi
 echo "== trixie: status $status after $((SECONDS - start)) s"
 exit $status
