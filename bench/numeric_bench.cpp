@@ -1,9 +1,12 @@
 // The numeric helpers' fast paths against the C library doing the same work:
 // ParseFortranDouble against strtod, the array swaps against memcpy of the
-// same bytes, CompareNoCase against strcasecmp.
+// same bytes, CompareNoCase against strcasecmp; each result checked against
+// the plain loop's or the C library's before it is timed.
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/result_check.h"
 #include "misc/misc.h"
 #include "tests/oracles/reference_loops.h"
 
@@ -55,38 +59,61 @@ const FortranNumbers& Numbers() {
   return numbers;
 }
 
-void BM_ParseFortranDouble(benchmark::State& state) {
-  const auto& texts = Numbers().withD;
+// The three readers of the numbers, each on the form it reads.
+double ByFortranReader(const FortranNumbers& numbers, size_t i) {
+  return ParseFortranDouble(numbers.withD[i].c_str());
+}
+
+double ByStrtod(const FortranNumbers& numbers, size_t i) {
+  return std::strtod(numbers.withE[i].c_str(), nullptr);
+}
+
+// std::from_chars rounds correctly and reads no more than the number.
+double ByFromChars(const FortranNumbers& numbers, size_t i) {
+  const std::string& text = numbers.withE[i];
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+uint64_t Bits(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Times kRead over the numbers, once it has given kReference's value, bit
+// for bit, for every one of them.
+template <double (*kRead)(const FortranNumbers&, size_t),
+          double (*kReference)(const FortranNumbers&, size_t)>
+void TimeReading(benchmark::State& state, const char* what) {
+  const FortranNumbers& numbers = Numbers();
+  for (size_t i = 0; i < numbers.withD.size(); ++i) {
+    if (!ResultMatches(state, Bits(kRead(numbers, i)) == Bits(kReference(numbers, i)), what,
+                       numbers.withD[i])) {
+      return;
+    }
+  }
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ParseFortranDouble(texts[i].c_str()));
-    i = (i + 1) % texts.size();
+    benchmark::DoNotOptimize(kRead(numbers, i));
+    i = (i + 1) % numbers.withD.size();
   }
+}
+
+void BM_ParseFortranDouble(benchmark::State& state) {
+  TimeReading<ByFortranReader, ByStrtod>(state, "ParseFortranDouble differs from strtod");
 }
 BENCHMARK(BM_ParseFortranDouble);
 
 void BM_Strtod(benchmark::State& state) {
-  const auto& texts = Numbers().withE;
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(std::strtod(texts[i].c_str(), nullptr));
-    i = (i + 1) % texts.size();
-  }
+  TimeReading<ByStrtod, ByFromChars>(state, "strtod differs from std::from_chars");
 }
 BENCHMARK(BM_Strtod);
 
-// The floor: std::from_chars rounds correctly and reads no more than the
-// number (D read as e, as for strtod).
+// The floor (D read as e, as for strtod).
 void BM_FromChars(benchmark::State& state) {
-  const auto& texts = Numbers().withE;
-  size_t i = 0;
-  for (auto _ : state) {
-    const std::string& text = texts[i];
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    benchmark::DoNotOptimize(value);
-    i = (i + 1) % texts.size();
-  }
+  TimeReading<ByFromChars, ByStrtod>(state, "std::from_chars differs from strtod");
 }
 BENCHMARK(BM_FromChars);
 
@@ -97,33 +124,50 @@ constexpr size_t kItems = 1 << 20;
 struct PageBuffer {
   explicit PageBuffer(size_t bytes)
       : data(static_cast<unsigned char*>(std::aligned_alloc(4096, bytes))) {
-    std::memset(data, 0x5A, bytes);
+    // Bytes that differ within every item, so that a wrong order shows.
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>(i * 7 + i / 4096);
   }
   ~PageBuffer() { std::free(data); }
   unsigned char* data;
 };
 
-void BM_SwapDoubleArray(benchmark::State& state) {
-  PageBuffer buffer(kItems * 8);
+// Times kSwap over the items, once it has left them as the plain loop
+// leaves a copy.
+template <typename Item, void (*kSwap)(Item*, int), void (*kPlain)(Item*, int)>
+void TimeSwap(benchmark::State& state, const char* what) {
+  const size_t bytes = kItems * sizeof(Item);
+  PageBuffer buffer(bytes), plain(bytes);
+  std::memcpy(plain.data, buffer.data, bytes);
+  kSwap(reinterpret_cast<Item*>(buffer.data), static_cast<int>(kItems));
+  kPlain(reinterpret_cast<Item*>(plain.data), static_cast<int>(kItems));
+  if (!ResultMatches(state, std::memcmp(buffer.data, plain.data, bytes) == 0, what)) return;
   for (auto _ : state) {
-    SwapDoubleArray(reinterpret_cast<double*>(buffer.data), static_cast<int>(kItems));
+    kSwap(reinterpret_cast<Item*>(buffer.data), static_cast<int>(kItems));
     benchmark::ClobberMemory();
   }
+}
+
+void BM_SwapDoubleArray(benchmark::State& state) {
+  TimeSwap<double, SwapDoubleArray, SwapDoubleArrayPlain>(
+      state, "SwapDoubleArray differs from the byte loop");
 }
 BENCHMARK(BM_SwapDoubleArray);
 
 void BM_SwapInt4Array(benchmark::State& state) {
-  PageBuffer buffer(kItems * 4);
-  for (auto _ : state) {
-    SwapInt4Array(reinterpret_cast<int32_t*>(buffer.data), static_cast<int>(kItems));
-    benchmark::ClobberMemory();
-  }
+  TimeSwap<int32_t, SwapInt4Array, SwapInt4ArrayPlain>(state,
+                                                       "SwapInt4Array differs from the byte loop");
 }
 BENCHMARK(BM_SwapInt4Array);
 
 void BM_Memcpy(benchmark::State& state) {
   size_t bytes = kItems * static_cast<size_t>(state.range(0));
   PageBuffer from(bytes), to(bytes);
+  std::memset(to.data, 0, bytes);
+  std::memcpy(to.data, from.data, bytes);
+  if (!ResultMatches(state, std::equal(from.data, from.data + bytes, to.data),
+                     "memcpy left other bytes")) {
+    return;
+  }
   for (auto _ : state) {
     std::memcpy(to.data, from.data, bytes);
     benchmark::ClobberMemory();
@@ -168,21 +212,35 @@ void CaseArguments(benchmark::internal::Benchmark* benchmark) {
   benchmark->Args({4096, 5, 5, 0})->Args({4096, 37, 37, 0});
 }
 
-void BM_CompareNoCase(benchmark::State& state) {
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+// Times kCompare on the texts, once its result has had the sign of
+// kReference's.
+template <int (*kCompare)(const char*, const char*), int (*kReference)(const char*, const char*)>
+void TimeComparison(benchmark::State& state, const char* what) {
   CaseTexts texts(state);
-  for (auto _ : state) benchmark::DoNotOptimize(CompareNoCase(texts.textA, texts.textB));
+  if (!ResultMatches(
+          state,
+          Sign(kCompare(texts.textA, texts.textB)) == Sign(kReference(texts.textA, texts.textB)),
+          what)) {
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(kCompare(texts.textA, texts.textB));
+}
+
+void BM_CompareNoCase(benchmark::State& state) {
+  TimeComparison<CompareNoCase, CompareNoCasePlain>(state,
+                                                    "CompareNoCase differs from the byte loop");
 }
 BENCHMARK(BM_CompareNoCase)->Apply(CaseArguments);
 
 void BM_Strcasecmp(benchmark::State& state) {
-  CaseTexts texts(state);
-  for (auto _ : state) benchmark::DoNotOptimize(strcasecmp(texts.textA, texts.textB));
+  TimeComparison<strcasecmp, CompareNoCasePlain>(state, "strcasecmp differs from the byte loop");
 }
 BENCHMARK(BM_Strcasecmp)->Apply(CaseArguments);
 
 void BM_CompareNoCasePlain(benchmark::State& state) {
-  CaseTexts texts(state);
-  for (auto _ : state) benchmark::DoNotOptimize(CompareNoCasePlain(texts.textA, texts.textB));
+  TimeComparison<CompareNoCasePlain, strcasecmp>(state, "the byte loop differs from strcasecmp");
 }
 BENCHMARK(BM_CompareNoCasePlain)->Args({4096, 0, 0, 0});
 
@@ -219,5 +277,5 @@ int main(int argc, char** argv) {
                         texts == "4096/0/0/0" ? "0.85x" : "1.0x");
   }
   reporter.PrintRatio("BM_CompareNoCasePlain/4096/0/0/0", "BM_Strcasecmp/4096/0/0/0");
-  return 0;
+  return ResultCheckFailed() ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // Start-up cost of glimor against wish opening the same window: instructions
-// (callgrind), median wall time over interleaved runs, and peak memory.
+// (callgrind), median wall time over interleaved runs, and peak memory. A
+// run counts only when the program mapped the window and ended with 0.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +36,14 @@ ProcessOptions Options(const std::vector<std::string>& argv, const std::string& 
   return options;
 }
 
+// Whether the run is the window's: mapped ("mapped" on standard output),
+// then exit status 0.
+bool MappedTheWindow(const ProcessResult& run) {
+  return run.exited && run.status == 0 && run.out == "mapped\n";
+}
+
+// The instructions of one run under callgrind; -1 when the run did not map
+// the window or callgrind reported no count.
 long long CallgrindInstructions(const std::vector<std::string>& argv, const std::string& display,
                                 const std::string& library, const std::string& scratch) {
   std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind",
@@ -42,7 +51,7 @@ long long CallgrindInstructions(const std::vector<std::string>& argv, const std:
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   ProcessResult run = RunProcess(Options(wrapped, display, library));
   size_t at = run.err.find("Collected : ");
-  if (at == std::string::npos) return -1;
+  if (!MappedTheWindow(run) || at == std::string::npos) return -1;
   return std::stoll(run.err.substr(at + 12));
 }
 
@@ -79,9 +88,9 @@ int main(int argc, char** argv) {
       ProcessResult run = RunProcess(Options(program->argv, display, library));
       double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (!run.exited || run.status != 0) {
-        std::fprintf(stderr, "%s failed (status %d): %s\n", program->name, run.status,
-                     run.err.c_str());
+      if (!MappedTheWindow(run)) {
+        std::fprintf(stderr, "%s did not map the window (status %d): %s%s\n", program->name,
+                     run.status, run.out.c_str(), run.err.c_str());
         return 1;
       }
       program->seconds.push_back(seconds);
@@ -90,6 +99,11 @@ int main(int argc, char** argv) {
   }
   for (Program* program : {&glimor, &wish}) {
     program->instructions = CallgrindInstructions(program->argv, display, library, scratch.path());
+    if (program->instructions < 0) {
+      std::fprintf(stderr, "%s under callgrind did not map the window or give a count\n",
+                   program->name);
+      return 1;
+    }
   }
 
   std::printf("%-8s %16s %14s %14s\n", "program", "instructions", "median wall", "peak memory");

@@ -1,5 +1,6 @@
 # The window that the start-up benchmark opens in both glimor and wish: the
-# shipped main window's widgets; the program exits once "." is mapped.
+# shipped main window's widgets; once "." is mapped the program writes
+# "mapped" and exits.
 option add *tearOff 0
 wm title . Glimor
 menu .menubar
@@ -15,4 +16,4 @@ ttk::label .body.title -text Glimor -font {TkHeadingFont 16}
 ttk::label .body.subtitle -text "Velor framework 0.0b0"
 pack .body.title .body.subtitle -anchor w
 pack .body -fill both -expand 1
-bind . <Map> {if {"%W" eq "."} {exit 0}}
+bind . <Map> {if {"%W" eq "."} {puts mapped; exit 0}}

@@ -4,7 +4,9 @@
 # Builds a Tcl extension of the Velor framework: a loadable module
 # lib<target>.so in <build dir>/<target>/ (with a multi-config generator in
 # <build dir>/<target>/<config>/), beside a pkgIndex.tcl, so that a script
-# with that directory's parent on auto_path can `package require <name>`.
+# with that directory's parent on auto_path can `package require <name>`
+# (the index is made when the module is built, so that the configurations
+# built are the ones found).
 # The package name defaults to the target's, the version to the project's
 # (1.0 without one). Both reach the compiler as PACKAGE_NAME and
 # PACKAGE_VERSION (texts), for the module's Tcl_PkgProvide; the index only
@@ -61,12 +63,19 @@ function(velor_add_extension target)
   target_link_options(${target} PRIVATE LINKER:-z,defs)
   set_target_properties(${target} PROPERTIES PREFIX lib
                         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target})
-  # The index lies beside the module, in each configuration's directory.
-  set(index $<TARGET_FILE_DIR:${target}>/pkgIndex.tcl)
+  # The index lies beside the module, in each configuration's directory,
+  # copied there when the module is built: with a multi-config generator Tcl
+  # reads the index of every configuration directory, and only those built
+  # have one. (A guard in the index itself would need `file exists`, which a
+  # safe interpreter lacks.)
+  set(index ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.index/$<CONFIG>/pkgIndex.tcl)
   file(GENERATE OUTPUT ${index} CONTENT
 "# Tcl package index of the Velor extension ${ext_PACKAGE}.
 package ifneeded ${ext_PACKAGE} ${ext_VERSION} [list load [file join $dir $<TARGET_FILE_NAME:${target}>] ${prefix}]
 ")
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy ${index} $<TARGET_FILE_DIR:${target}>/pkgIndex.tcl
+                     VERBATIM)
   if(ext_DESTINATION)
     install(TARGETS ${target} LIBRARY DESTINATION ${ext_DESTINATION}/${target})
     install(FILES ${index} DESTINATION ${ext_DESTINATION}/${target})

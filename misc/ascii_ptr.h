@@ -1,6 +1,9 @@
 // Zel_AsciiPtr: a pointer as a short hexadecimal text, and back.
 #pragma once
 
+/// @file
+/// Zel_AsciiPtr: a pointer as a short hexadecimal text, and back.
+
 #include "misc/class_info.h"
 #include "misc/version.h"
 

@@ -2,6 +2,10 @@
 // blocks of any size, in place.
 #pragma once
 
+/// @file
+/// Byte-order reversal of 4- and 8-byte values, their arrays, byte pairs and
+/// blocks of any size, in place.
+
 #include <cstdint>
 
 #include "misc/version.h"

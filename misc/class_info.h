@@ -1,6 +1,9 @@
 // Identification of a reporting class: name, maintainer, revision, date.
 #pragma once
 
+/// @file
+/// Identification of a reporting class: name, maintainer, revision, date.
+
 #include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

@@ -1,6 +1,9 @@
 // Case-insensitive comparison of texts.
 #pragma once
 
+/// @file
+/// Case-insensitive comparison of texts.
+
 #include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

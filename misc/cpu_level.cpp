@@ -10,6 +10,30 @@ namespace internal {
 
 namespace {
 
+// The levels by the names kCpuLevelVariable gives them.
+struct Name {
+  const char* text;
+  CpuLevel level;
+};
+constexpr Name kNames[] = {{"plain", CpuLevel::kPlain},
+                           {"sse2", CpuLevel::kSse2},
+                           {"ssse3", CpuLevel::kSsse3},
+                           {"avx2", CpuLevel::kAvx2},
+                           {"neon", CpuLevel::kNeon}};
+
+// The level that level extends: SSE2 and Advanced SIMD extend the plain
+// loops, which extend none (they stand for themselves here).
+constexpr CpuLevel Extended(CpuLevel level) {
+  switch (level) {
+    case CpuLevel::kSsse3:
+      return CpuLevel::kSse2;
+    case CpuLevel::kAvx2:
+      return CpuLevel::kSsse3;
+    default:
+      return CpuLevel::kPlain;
+  }
+}
+
 // The highest level the processor has.
 CpuLevel DetectCpuLevel() {
 #if defined(__x86_64__)
@@ -33,21 +57,12 @@ CpuLevel ChosenCpuLevel() {
 
 CpuLevel RequestedCpuLevel(CpuLevel detected, const char* request) {
   if (request == nullptr) return detected;
-  struct Name {
-    const char* text;
-    CpuLevel level;
-  } const names[] = {{"plain", CpuLevel::kPlain},
-                     {"sse2", CpuLevel::kSse2},
-                     {"ssse3", CpuLevel::kSsse3},
-                     {"avx2", CpuLevel::kAvx2},
-                     {"neon", CpuLevel::kNeon}};
-  for (const Name& name : names) {
+  for (const Name& name : kNames) {
     if (std::strcmp(request, name.text) != 0) continue;
-    // The x86 levels include those below them; Advanced SIMD only itself.
-    bool x86 = detected >= CpuLevel::kSse2 && detected <= CpuLevel::kAvx2;
-    bool included = name.level == CpuLevel::kPlain || name.level == detected ||
-                    (x86 && name.level >= CpuLevel::kSse2 && name.level <= detected);
-    return included ? name.level : detected;
+    for (CpuLevel level = detected;; level = Extended(level)) {
+      if (level == name.level) return name.level;
+      if (level == CpuLevel::kPlain) return detected;
+    }
   }
   return detected;
 }

@@ -1,6 +1,9 @@
 // The framework's standard error texts.
 #pragma once
 
+/// @file
+/// The framework's standard error texts.
+
 #include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

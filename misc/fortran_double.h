@@ -1,6 +1,9 @@
 // Numbers written with a Fortran exponent letter (d or D).
 #pragma once
 
+/// @file
+/// Numbers written with a Fortran exponent letter (d or D).
+
 #include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

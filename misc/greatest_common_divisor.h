@@ -1,6 +1,9 @@
 // Greatest common divisor by Euclid's remainder loop.
 #pragma once
 
+/// @file
+/// Greatest common divisor by Euclid's remainder loop.
+
 #include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

@@ -1,6 +1,10 @@
 // Clock ticks of the shared interpreter and seconds since the process started.
 #pragma once
 
+/// @file
+/// Clock ticks of the shared interpreter and seconds since the process
+/// started.
+
 #include <cstdint>
 
 #include "misc/version.h"

@@ -1,6 +1,9 @@
 // The process-wide message log: reports that reached no dialog procedure.
 #pragma once
 
+/// @file
+/// The process-wide message log: reports that reached no dialog procedure.
+
 #include "misc/message_report.h"
 #include "misc/text_string.h"
 #include "misc/version.h"

@@ -217,10 +217,16 @@ int TkMessage(MessageType type, const char* message, int exitCode) {
   std::fprintf(stderr, kTrace, static_cast<void*>(zelInterp), zelInterpNoTk);
 
   if (zelInterp != nullptr && zelInterpNoTk == 0) {
+    // The report is often made inside a command, on its way out: the
+    // command's result, errorInfo, errorCode and return options are put back
+    // as they were once the dialog has answered.
+    Tcl_InterpState callerState = Tcl_SaveInterpState(zelInterp, TCL_OK);
     int status = Tcl_GlobalEval(zelInterp, commandBuffer);
     const char* result = Tcl_GetStringResult(zelInterp);
     std::fprintf(stderr, "Interp result: ->%s<-\n", result);
-    if (status == TCL_OK) return ReadLeadingInt(result);
+    int answer = status == TCL_OK ? ReadLeadingInt(result) : 0;
+    Tcl_RestoreInterpState(zelInterp, callerState);
+    if (status == TCL_OK) return answer;
     std::fprintf(stderr, "%s\n", message);
     std::fflush(stderr);
     LogCommand();

@@ -10,10 +10,12 @@
 /// message log and the report buffers belong to, and are not reentrant
 /// there. Any other thread may report too: inside glimor (an interpreter
 /// with Tk) its report is handed to the main thread as a Tcl event,
-/// TkMessage runs there when the main thread's event loop takes it (while
-/// the main thread does not serve events, the reporting thread waits), and
+/// TkMessage runs there when the main thread's event loop takes it, and
 /// the reporter gets the dialog's result; a fatal report ends the process
-/// from the main thread. Without an interpreter with Tk, the trace line and
+/// from the main thread. When the main thread takes no event for 5 seconds
+/// (a long computation, or a synchronous thread::send that waits on the
+/// reporting thread), the report ends as one without Tk does. Without an
+/// interpreter with Tk, the trace line and
 /// the message go to standard error, the command goes to the message log
 /// (added by the main thread at its next use of the log) and the reporter
 /// gets -1; a fatal report writes "FATAL ERROR" and ends the process at
@@ -79,7 +81,10 @@ int ReportInfo(const char* format, ...) ZEL_PRINTF(1, 2);
 /// writes the trace line "Inside TkMessage; zelInterp=..., zelInterpNoTk=..."
 /// to standard error. With an interpreter with Tk, writes "Interp result:
 /// ->...<-" after the call and returns the procedure's result read as a
-/// leading integer; when the procedure is missing or fails, writes the
+/// leading integer, with the interpreter's result, errorInfo, errorCode and
+/// return options put back as they were before the call (a report made
+/// inside a command leaves that command's outcome alone); when the
+/// procedure is missing or fails, writes the
 /// message to standard error, appends the command to the message log and
 /// returns 0. Without one, appends the command to the log and returns -1,
 /// or, for a fatal message, writes the log and "FATAL ERROR" to standard

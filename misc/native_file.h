@@ -1,6 +1,10 @@
 // Native file names made by the shared interpreter, and opening files by them.
 #pragma once
 
+/// @file
+/// Native file names made by the shared interpreter, and opening files by
+/// them.
+
 #include <cstdio>
 
 #include "misc/text_string.h"

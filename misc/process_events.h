@@ -1,6 +1,9 @@
 // Letting the shared interpreter handle its pending events.
 #pragma once
 
+/// @file
+/// Letting the shared interpreter handle its pending events.
+
 #include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

@@ -1,6 +1,10 @@
 // A shared interpreter without Tk, for programs that never start the toolkit.
 #pragma once
 
+/// @file
+/// A shared interpreter without Tk, for programs that never start the
+/// toolkit.
+
 #include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

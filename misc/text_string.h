@@ -1,6 +1,9 @@
 // String: the support library's owned, growable, NUL-terminated byte text.
 #pragma once
 
+/// @file
+/// String: the support library's owned, growable, NUL-terminated byte text.
+
 #include <cstdint>
 
 #include "misc/class_info.h"

@@ -1,6 +1,9 @@
 // A seeded uniform random number generator with process-wide state.
 #pragma once
 
+/// @file
+/// A seeded uniform random number generator with process-wide state.
+
 #include <cstdint>
 
 #include "misc/version.h"

@@ -1,6 +1,9 @@
 // Memory whose ownership passes between compiled code and the interpreter.
 #pragma once
 
+/// @file
+/// Memory whose ownership passes between compiled code and the interpreter.
+
 #include "misc/version.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

@@ -14,6 +14,7 @@
 #include "shell/display_wait.h"
 #include "shell/panic_route.h"
 #include "shell/startup.h"
+#include "shell/unload_check.h"
 
 using velor::misc::internal::kTclInitErrorFormat;
 
@@ -74,6 +75,7 @@ int AppInit(Tcl_Interp* interp) {
   if (FrameworkInit(interp) == TCL_ERROR) {
     PanicHandler(kFrameworkError, Tcl_GetStringResult(interp));
   }
+  InstallUnloadCheck(interp);
   std::strncpy(startCommand, "_ZEL_StartGui", sizeof startCommand);
   if (Tcl_GlobalEval(interp, startCommand) != TCL_OK) {
     PanicHandler(kInterfaceError, Tcl_GetStringResult(interp));

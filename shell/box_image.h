@@ -10,9 +10,10 @@
 // stream as its standard error, and the title and text as arguments. It
 // closes every other inherited descriptor (the library's X connection is
 // shut down first, so its windows and grabs go even when a child of the
-// library shares it), restores the default signal handling with an empty
-// mask and no pending alarm, shows the box and ends with status 1 once it
-// is dismissed (at once when no display can be opened). It writes nothing
+// library shares it), starts under the resource limits, parent-death
+// signal and signal state glimor started with, with no pending alarm
+// (shell/launch_state.h), is named glimor, shows the box and ends with
+// status 1 once it is dismissed (at once when no display can be opened). It writes nothing
 // to standard error but why the box itself failed, if it does: the caller
 // writes its own report first.
 //
@@ -28,21 +29,28 @@ inline constexpr char kBoxTitle[] = "Message from Glimor";
 // the path Tcl_FindExecutable recorded), a copy of the environment given
 // (main's, as the process started), ready-made argument and environment
 // arrays, and the wrapper. Call once, on the main thread, after
-// Tcl_FindExecutable and before any script runs; allocates.
+// Tcl_FindExecutable and before the crash handler is installed or any script
+// runs; allocates. What it saves is never freed: a crash or panic while the
+// process exits still finds it.
 void PrepareBoxImage(char** environment);
 
 // Records the display that the main window uses (its name and connection
-// descriptor), for the box image. Call on the main thread once Tk_Init has
-// opened it; allocates.
+// descriptor, with the file that descriptor holds), for the box image. Call
+// on the main thread once Tk_Init has opened it; allocates. The saved data
+// is replaced whole by one atomic store, so ExecBoxImage on another thread
+// or in a signal handler sees either the old or the new, never a mixture.
 void NoteBoxDisplay(const char* name, int connection);
 
 // Replaces the process image with the box image showing the title and the
-// text (the interpreter's internal form, as Tk takes it). Async-signal-safe:
-// no allocation, no lock, no Tcl, so it may be called from a signal handler,
-// in a child just forked from a crashed process, or in place from a panic
-// on any thread. Returns only when the exec failed (nothing prepared, the
-// executable gone, no /proc); descriptor 2 is then the saved error stream.
-void ExecBoxImage(const char* title, const char* text);
+// text (the interpreter's internal form, as Tk takes it), with errorStream
+// as its standard error (-1: /dev/null, or none when that cannot be opened).
+// The display connection crosses the exec only while its descriptor still
+// holds the connection. Async-signal-safe: no allocation, no lock, no Tcl,
+// so it may be called from a signal handler, in a child just forked from a
+// crashed process, or in place from a panic on any thread, during exit too.
+// Returns only when the exec failed (nothing prepared, the executable gone,
+// no /proc); descriptor 2 is then errorStream, or /dev/null.
+void ExecBoxImage(const char* title, const char* text, int errorStream);
 
 // In the box image (glimor started by ExecBoxImage), shows the box and ends
 // the process with status 1; otherwise returns at once. Call first in main.

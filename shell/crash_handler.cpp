@@ -1,8 +1,11 @@
 // The crash signals' handler: only async-signal-safe work, then the default action.
 #include "shell/crash_handler.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -27,9 +30,21 @@ constexpr char kNoCrashBox[] = "GLIMOR_NO_CRASH_BOX";
 alignas(16) char alternateStack[64 * 1024];
 
 // Set by the first crash of the process. A crash on another thread while
-// the first is handled ends the process at once; a fault inside the handler
-// itself does too, since the crash signals are blocked while it runs.
+// the first is handled waits for the first to end the process; a fault
+// inside the handler itself ends it at once, since the crash signals are
+// blocked while it runs.
 std::atomic<bool> crashing{false};
+
+// How long a second crash waits for the first: more than the first's
+// bounded write of its line and its fork need.
+constexpr int kSecondCrashWaitMilliseconds = 5000;
+
+// A descriptor held from installation on (on /proc/self/maps), so that a
+// crash with every descriptor used up still has one to name its module
+// with; with the file it holds.
+int spareFd = -1;
+dev_t spareDevice = 0;
+ino_t spareInode = 0;
 
 // glimor's own process: a child that a library forked without exec shares
 // the handler, but its crash is not glimor's.
@@ -97,11 +112,28 @@ bool LineHolds(const char* line, uintptr_t address, char* name, size_t size) {
   return true;
 }
 
+// Opens /proc/self/maps. Where every descriptor is in use, the one held
+// since installation gives its number up for it, provided it still holds
+// that file (a library may have closed it and given the number to a file of
+// its own).
+int OpenMaps() {
+  int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || spareFd < 0) return fd;
+  struct stat identity;
+  if (fstat(spareFd, &identity) != 0 || identity.st_dev != spareDevice ||
+      identity.st_ino != spareInode) {
+    return -1;
+  }
+  close(spareFd);
+  spareFd = -1;
+  return open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+}
+
 // Finds the file mapped at the address by reading /proc/self/maps with
 // plain system calls (the loader's own lookup may take a lock that the
 // crashed thread holds); false when none holds it or the list cannot be read.
 bool ModuleAt(uintptr_t address, char* name, size_t size) {
-  int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  int maps = OpenMaps();
   if (maps < 0) return false;
   char buffer[4096];
   size_t kept = 0;
@@ -129,20 +161,32 @@ bool ModuleAt(uintptr_t address, char* name, size_t size) {
 }
 
 // Starts the box image showing the text in a child process, which shares
-// nothing with whoever started glimor: standard input, output and error
-// (the saved stream too) are /dev/null in it, so that a reader of glimor's
-// output sees its end at once. The child runs nothing of the crashed state
-// but the exec (a fork without the fork handlers that a library may have
-// registered); the crash signals stay blocked in it until then, so that a
-// fault there ends it at once.
+// nothing with whoever started glimor: standard input, output and error are
+// /dev/null in it (or closed, where /dev/null cannot be opened), so that a
+// reader of glimor's output sees its end at once. They are closed before
+// /dev/null is opened, so that a crash with every descriptor used up still
+// has room for it. The child runs nothing of the crashed state but the exec
+// (a fork without the fork handlers that a library may have registered);
+// the crash signals stay blocked in it until then, so that a fault there
+// ends it at once.
 void StartBox(const char* text) {
   if (_Fork() != 0) return;
-  int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) close(fd);
+  int none = open("/dev/null", O_RDWR);
   if (none >= 0) {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, ErrorStreamFd()}) dup2(none, fd);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(none, fd);
   }
-  ExecBoxImage(kBoxTitle, text);
+  ExecBoxImage(kBoxTitle, text, none >= 0 ? STDERR_FILENO : -1);
   _exit(1);
+}
+
+// Waits, for a bounded time, while the first crash's handler does its work
+// and ends the process.
+void WaitForFirstCrash() {
+  const timespec pause = {0, 10 * 1000 * 1000};
+  for (int waited = 0; waited < kSecondCrashWaitMilliseconds; waited += 10) {
+    nanosleep(&pause, nullptr);
+  }
 }
 
 // Restores the signal's default action and sends the signal again. It is
@@ -158,7 +202,12 @@ void EndBySignal(int signal) {
 }
 
 void OnCrash(int signal, siginfo_t* info, void* context) {
-  if (getpid() != glimorProcess || crashing.exchange(true)) {
+  if (getpid() != glimorProcess) {
+    EndBySignal(signal);
+    return;
+  }
+  if (crashing.exchange(true)) {
+    WaitForFirstCrash();
     EndBySignal(signal);
     return;
   }
@@ -186,12 +235,18 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
-// Other threads get no alternate stack: their faults reach the handler, but
-// a stack overflow there ends the process by the signal without the box.
+// Threads that glimor's process starts get an alternate stack of their own
+// (shell/thread_start.cpp).
 void InstallCrashHandler() {
   const char* off = std::getenv(kNoCrashBox);
   if (off != nullptr && *off != '\0') return;
   glimorProcess = getpid();
+  spareFd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  struct stat identity;
+  if (spareFd >= 0 && fstat(spareFd, &identity) == 0) {
+    spareDevice = identity.st_dev;
+    spareInode = identity.st_ino;
+  }
   stack_t stack = {};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;

@@ -7,6 +7,7 @@
 #include "shell/box_image.h"
 #include "shell/crash_handler.h"
 #include "shell/error_stream.h"
+#include "shell/launch_state.h"
 #include "shell/panic_route.h"
 #include "shell/startup.h"
 
@@ -17,6 +18,7 @@
 // the crash handler, which needs it, installed right after.
 int main(int argc, char** argv, char** environment) {
   RunBoxImageIfAsked(argc, argv);
+  SaveLaunchState();
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
   SaveErrorStream();

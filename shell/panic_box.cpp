@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -13,6 +16,7 @@
 
 #include "misc/internal/evaluation.h"
 #include "shell/bootstrap_scripts.h"
+#include "shell/display_failure.h"
 #include "shell/display_wait.h"
 #include "shell/error_stream.h"
 #include "shell/pointer_monitor.h"
@@ -64,6 +68,77 @@ int KeyOf(Display* display, KeySym symbol, int usual) {
   return code != 0 ? code : usual;
 }
 
+// The toplevel window that Tk wraps the main window in, which the window
+// manager sees and which carries the box's properties: the main window's
+// parent, before any window manager has reparented it.
+Window WrapperOf(Tk_Window window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Tk_MakeWindowExist(window);
+  if (XQueryTree(Tk_Display(window), Tk_WindowId(window), &root, &parent, &children, &count) == 0) {
+    return Tk_WindowId(window);
+  }
+  if (children != nullptr) XFree(children);
+  return parent != root ? parent : Tk_WindowId(window);
+}
+
+// The start-up notification this process completes: the desktop set it for
+// glimor's start (a desktop entry with StartupNotify=true).
+constexpr char kStartupVariable[] = "DESKTOP_STARTUP_ID";
+
+// The box's wrapper, found before it is mapped.
+Window boxWrapper = 0;
+
+// ZEL_PanicDeclare: before the box is mapped, names the start-up it belongs
+// to on its window (_NET_STARTUP_ID), for the desktop.
+int DeclareCommand(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const*) {
+  Tk_Window mainWindow = Tk_MainWindow(interp);
+  boxWrapper = WrapperOf(mainWindow);
+  const char* startup = std::getenv(kStartupVariable);
+  if (startup == nullptr || *startup == '\0') return TCL_OK;
+  Display* display = Tk_Display(mainWindow);
+  XChangeProperty(display, boxWrapper, XInternAtom(display, "_NET_STARTUP_ID", False),
+                  XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(startup),
+                  static_cast<int>(std::strlen(startup)));
+  return TCL_OK;
+}
+
+// ZEL_PanicStartupComplete: once the box shows, ends the start-up
+// notification, so that the desktop stops showing glimor as starting: the
+// message "remove: ID=..." (the value quoted) goes to the root window in
+// pieces of 20 bytes, the last one holding its terminating NUL.
+int StartupCompleteCommand(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const*) {
+  const char* startup = std::getenv(kStartupVariable);
+  if (startup == nullptr || *startup == '\0') return TCL_OK;
+  std::string message = "remove: ID=\"";
+  for (const char* c = startup; *c != '\0'; ++c) {
+    if (*c == '"' || *c == '\\') message.push_back('\\');
+    message.push_back(*c);
+  }
+  message += '"';
+  message.push_back('\0');
+  Tk_Window mainWindow = Tk_MainWindow(interp);
+  Display* display = Tk_Display(mainWindow);
+  Window root = RootWindow(display, Tk_ScreenNumber(mainWindow));
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = display;
+  event.xclient.window = boxWrapper;
+  event.xclient.format = 8;
+  Atom first = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
+  Atom more = XInternAtom(display, "_NET_STARTUP_INFO", False);
+  for (size_t start = 0; start < message.size(); start += sizeof event.xclient.data.b) {
+    event.xclient.message_type = start == 0 ? first : more;
+    std::memset(event.xclient.data.b, 0, sizeof event.xclient.data.b);
+    message.copy(event.xclient.data.b, sizeof event.xclient.data.b, start);
+    XSendEvent(display, root, False, PropertyChangeMask, &event);
+  }
+  XFlush(display);
+  unsetenv(kStartupVariable);
+  return TCL_OK;
+}
+
 }  // namespace
 
 // Opens the box in an interpreter of its own, leaving every other interpreter
@@ -74,7 +149,7 @@ int KeyOf(Display* display, KeySym symbol, int usual) {
 // comes. The box script gets the monitor's area and the key codes of A and
 // C besides the title and the text. The interpreter is left alive: the
 // process ends right after.
-void ShowPanicBox(const char* title, const char* text) {
+void ShowPanicBox(const char* title, const char* text, bool displayReached) {
   XSetIOErrorHandler(OnDisplayLost);
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
@@ -85,9 +160,20 @@ void ShowPanicBox(const char* title, const char* text) {
   BoundDisplayWait("");
   int status = Tk_Init(boxInterp);
   EndDisplayWait();
-  if (status != TCL_OK) return;
+  if (status != TCL_OK) {
+    if (displayReached) {
+      std::string reason = Tcl_GetStringResult(boxInterp);
+      std::string why = DisplayFailure(std::getenv("DISPLAY"));
+      if (!why.empty()) reason += ": " + why;
+      ReportBoxFailure(reason.c_str());
+    }
+    return;
+  }
   Tk_Window mainWindow = Tk_MainWindow(boxInterp);
   WithdrawSendNames(mainWindow);
+  Tcl_CreateObjCommand(boxInterp, "ZEL_PanicDeclare", DeclareCommand, nullptr, nullptr);
+  Tcl_CreateObjCommand(boxInterp, "ZEL_PanicStartupComplete", StartupCompleteCommand, nullptr,
+                       nullptr);
   if (Tcl_Eval(boxInterp, PanicBoxScript) != TCL_OK) {
     ReportBoxFailure(Tcl_GetStringResult(boxInterp));
     return;

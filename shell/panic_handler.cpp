@@ -1,5 +1,6 @@
 // The process's panic procedure: every start-up failure ends here.
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "shell/error_stream.h"
 #include "shell/panic_box.h"
 #include "shell/panic_route.h"
+#include "shell/well_formed_text.h"
 #include "shell/whole_characters.h"
 
 namespace {
@@ -26,9 +28,11 @@ const pthread_t mainThread = pthread_self();
 
 }  // namespace
 
-// The text is formatted into a 4096-byte buffer on the stack. A panic on
-// another thread, or one raised while the box is being shown in this
-// process, touches neither the interpreter nor Tk.
+// The text is formatted into a 4096-byte buffer on the stack. The exec of
+// the box image, which ends every thread, may be made from any thread; the
+// box in this process only from the main thread: a panic on another thread,
+// or one raised while the box is being shown in this process, touches
+// neither the interpreter nor Tk.
 void PanicHandler(const char* format, ...) {
   char text[4096];
   va_list arguments;
@@ -39,13 +43,18 @@ void PanicHandler(const char* format, ...) {
   if (length >= static_cast<int>(sizeof text)) {
     text[WholeCharacterLength(text, sizeof text - 1)] = '\0';
   }
+  // Standard error and the box show the same text, in which no byte that
+  // begins no character is left (Tk would show nothing of such a text).
+  char shown[sizeof text];
+  WellFormedText(text, shown, sizeof shown);
 
-  WriteErrorText(text);
-  if (pthread_equal(pthread_self(), mainThread) && !boxShowing) {
+  WriteErrorText(shown);
+  const bool onMainThread = pthread_equal(pthread_self(), mainThread);
+  if (!onMainThread || !boxShowing) ExecBoxImage(kBoxTitle, shown, ErrorStreamFd());
+  if (onMainThread && !boxShowing) {
     boxShowing = true;
-    ExecBoxImage(kBoxTitle, text);
     SilenceApplication();
-    ShowPanicBox(kBoxTitle, text);
+    ShowPanicBox(kBoxTitle, shown, false);
   }
   ExitImmediately(1);
 }

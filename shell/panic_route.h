@@ -3,8 +3,10 @@
 #pragma once
 
 // Formats the message (cut to at most 4095 bytes, never inside a
-// character), writes it and a newline to the saved error stream, and on the
-// main thread shows it in the error box: in a fresh image of glimor, or, when
-// that cannot be started, in this process after silencing the application.
-// Ends the process with status 1, running no exit handler; never returns.
+// character, each ill-formed part replaced by U+FFFD), writes it and a
+// newline to the saved error stream, and shows it in the error box: in a
+// fresh image of glimor, from any thread, or, when that cannot be started
+// and the panic is the main thread's, in this process after silencing the
+// application. Ends the process with status 1, running no exit handler;
+// never returns.
 [[noreturn]] void PanicHandler(const char* format, ...);

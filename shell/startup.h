@@ -5,8 +5,9 @@
 
 #include <tcl.h>
 
-// Puts /dev/null in place of standard input, so nothing typed or piped into
-// the program is read or run as a command.
+// Puts the null device (or an empty pipe where /dev/null is not that
+// device) in place of standard input, so nothing typed or piped into the
+// program, nor a file lying at /dev/null, is read or run as a command.
 void DetachStandardInput();
 
 // Tells the interpreter library where the running program's file is, taken

@@ -3,12 +3,15 @@
 // of the crashed process.
 #include <dirent.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/procfs.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/user.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +110,7 @@ class CrashBox : public BoxTest {
   CrashOutcome RunCrash(double boxSeconds = 15) {
     ProcessOptions options;
     options.argv = {launch.binary};
+    options.argv.insert(options.argv.end(), launch.args.begin(), launch.args.end());
     options.env = launch.env;
     options.env["DISPLAY"] = TestDisplay();
     options.cwd = launch.cwd;
@@ -217,13 +221,15 @@ std::string CrashText(const std::string& description) {
          ".\n\nThe framework's log and, where the system keeps one, a core dump have the details.";
 }
 
-// Each way an extension crashes glimor (its stack overflowing too), after
-// start-up or during it, ends its process by the signal (no exit status, as
-// without glimor) after exactly one line on standard error, naming the
-// signal and, for a faulting instruction, the module that holds it. The
-// crash box shows the signal too, and its process ends with status 1 once
-// Return dismisses it. Tcl's panic ends by a fault inside Tcl in some
-// versions and by abort() in others: either death is right.
+// Each way an extension crashes glimor (its stack overflowing too, on the
+// main thread or a worker), after start-up, during it or while the process
+// exits (in the extension's destructor, or on a worker meanwhile), ends its
+// process by the signal (no exit status, as without glimor) after exactly one
+// line on standard error, naming the signal and, for a faulting instruction,
+// the module that holds it. The crash box shows the signal too, and its
+// process ends with status 1 once Return dismisses it. Tcl's panic ends by a
+// fault inside Tcl in some versions and by abort() in others: either death is
+// right.
 TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
   struct Death {
     int signal;
@@ -247,6 +253,9 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
       {"crash_test abort", false, abrt, none},
       {"crash_test bus", false, {SIGBUS, "Bus error", extension}, none},
       {"crash_test thread", false, segv, none},
+      {"crash_test thread-overflow", false, segv, none},
+      {"crash_test at-exit null; exit 0", false, segv, none},
+      {"crash_test at-exit worker; exit 0", false, segv, none},
   };
 #if !defined(__aarch64__)  // its integer division does not trap
   cases.push_back(
@@ -272,6 +281,87 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
     if (!adopted) continue;
     ASSERT_EQ(run.leftBehind.size(), 1u) << c.script;
     EXPECT_TRUE(WIFEXITED(run.leftBehind[0]) && WEXITSTATUS(run.leftBehind[0]) == 1) << c.script;
+  }
+}
+
+// A panic in the extension's destructor while the process exits shows the
+// box in a fresh image, as any other panic: the text on standard error, and
+// status 1 once the box is dismissed.
+TEST_F(CrashBox, PanicWhileExitingShowsTheBox) {
+  WriteCrashingLibrary("crash_test at-exit panic; exit 0", false);
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(run.aliveWhileShown);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "exit-time panic\n");
+}
+
+// What a library did to the descriptors before it crashed: closed 3-1023
+// and opened a file of its own (which takes the saved error stream's
+// number), or used up every descriptor. The line still goes to standard
+// error (not into the file) with its module, the box shows, and glimor's
+// standard output and error reach their end at the crash, not when the box
+// is dismissed. (An emulator that serves /proc/self/maps itself needs
+// descriptors of its own to do so: there the used-up case may lose the
+// module.)
+TEST_F(CrashBox, DescriptorsTheLibraryLeft) {
+  TempDir work;
+  const std::string data = work / "data.txt";
+  const std::string scripts[] = {"crash_test reuse-stream {" + data + "}", "crash_test files"};
+  const std::string line = "glimor: Segmentation fault in libcrash_test_extension.so\n";
+  for (const std::string& script : scripts) {
+    const bool moduleMayGo = Emulated() && script == "crash_test files";
+    WriteFile(data, "");
+    WriteCrashingLibrary(script, false);
+    launch.timeoutSeconds = 15;
+    CrashOutcome run = RunCrash();
+    EXPECT_FALSE(run.timedOut) << script << ": the box kept glimor's output open";
+    EXPECT_EQ(run.status, SIGSEGV) << script;
+    if (!moduleMayGo || run.err != "glimor: Segmentation fault\n") {
+      EXPECT_EQ(run.err, line) << script;
+    }
+    EXPECT_TRUE(run.boxShown) << script;
+    EXPECT_EQ(ReadFile(data), "") << script << ": the line went into the library's file";
+  }
+}
+
+// Standard error is a FIFO that nobody reads, filled up by the library
+// before it crashes: the line cannot be written, and after a short wait the
+// box shows and the process ends by the signal (it used to hang in the
+// write).
+TEST_F(CrashBox, FullErrorStreamDoesNotHang) {
+  if (Emulated()) GTEST_SKIP() << "the shell cannot start the emulated glimor itself";
+  TempDir work;
+  const std::string fifo = work / "stderr";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  WriteCrashingLibrary("crash_test full-stderr", false);
+  const std::string binary = launch.binary;
+  launch.binary = "/bin/sh";
+  launch.args = {"-c", "exec \"$0\" 2>\"$1\"", binary, fifo};
+  launch.timeoutSeconds = 15;
+  CrashOutcome run = RunCrash();
+  close(reader);
+  EXPECT_FALSE(run.timedOut) << "the crash handler hung on the full stream";
+  EXPECT_EQ(run.status, SIGSEGV);
+  EXPECT_TRUE(run.boxShown);
+}
+
+// Two threads crash at once (two workers, or the main thread and a worker):
+// the second waits for the first, so that every run has its one line and
+// its box.
+TEST_F(CrashBox, TwoCrashesAtOnce) {
+  const std::string line = "glimor: Segmentation fault in libcrash_test_extension.so\n";
+  for (const char* script : {"crash_test two-threads", "crash_test main-and-worker"}) {
+    WriteCrashingLibrary(script, false);
+    for (int run = 0; run < 10; ++run) {
+      CrashOutcome outcome = RunCrash(5);
+      EXPECT_EQ(outcome.status, SIGSEGV) << script << ", run " << run;
+      EXPECT_EQ(outcome.err, line) << script << ", run " << run;
+      EXPECT_TRUE(outcome.boxShown) << script << ", run " << run;
+    }
   }
 }
 

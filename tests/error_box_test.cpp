@@ -1,6 +1,7 @@
 // The error box of a failed start, end to end under the test X server: the
 // only thing that runs while it shows, its size and its copyable text.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
+
+// Last: its macros (None, Bool) would clash with GoogleTest's names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -56,7 +60,7 @@ int BoxWidth(const std::string& text) {
     setenv("DISPLAY", TestDisplay().c_str(), 1);
     alarm(20);
     Tcl_FindExecutable(nullptr);
-    ShowPanicBox("Message from Glimor", text.c_str());
+    ShowPanicBox("Message from Glimor", text.c_str(), true);
     ExitImmediately(0);
   }
   std::string box = WaitForWindow(TestDisplay(), "Message from Glimor", 10);
@@ -64,6 +68,18 @@ int BoxWidth(const std::string& text) {
   PressKey(TestDisplay(), "Return", box);
   waitpid(pid, nullptr, 0);
   return width;
+}
+
+// Starts openbox on the display (it ends with its X server) and waits until
+// it manages the screen.
+void StartOpenbox(const std::string& display) {
+  ShellText("(DISPLAY=" + display + " openbox --sm-disable >/dev/null 2>&1 &)");
+  for (int i = 0; i < 50 && ShellOutput("DISPLAY=" + display +
+                                        " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                                    .find("window id") == std::string::npos;
+       ++i) {
+    Sleep(0.1);
+  }
 }
 
 }  // namespace
@@ -547,14 +563,7 @@ TEST_F(ErrorBox, CopyOutlivesTheBoxWithAClipboardManager) {
 TEST(ErrorBoxWindowManager, BoxIsOnTopWithTheFocus) {
   XServer server;
   SKIP_WITHOUT_XVFB(server.display());
-  // openbox ends with its X server.
-  ShellText("(DISPLAY=" + server.display() + " openbox --sm-disable >/dev/null 2>&1 &)");
-  for (int i = 0; i < 50 && ShellOutput("DISPLAY=" + server.display() +
-                                        " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
-                                    .find("window id") == std::string::npos;
-       ++i) {
-    Sleep(0.1);
-  }
+  StartOpenbox(server.display());
   TempDir prefix, library;
   GlimorLaunch launch = FailingOn(prefix, library, server.display(), "under a window manager");
   WriteLibrary(library.path(), R"tcl(
@@ -587,4 +596,90 @@ proc _ZEL_StartGui {} {
     EXPECT_EQ(run.status, 1) << dismiss;
     EXPECT_GT(red, 100) << dismiss << ": the error sign is covered";
   }
+}
+
+// Another application's window, always on top and zoomed or fullscreen,
+// under openbox: the box, which takes the focus from it (Return with no
+// click dismisses the box), shows above it, its error sign visible.
+TEST(ErrorBoxWindowManager, AboveAnotherApplicationsTopmostWindow) {
+  XServer server;
+  SKIP_WITHOUT_XVFB(server.display());
+  StartOpenbox(server.display());
+  TempDir prefix, library, work;
+  GlimorLaunch launch = FailingOn(prefix, library, server.display(), "under another window");
+  launch.pressReturn = false;
+  for (const char* state : {"-zoomed", "-fullscreen"}) {
+    WriteFile(work / "other.tcl", std::string("wm title . Other\n. configure -background magenta\n"
+                                              "wm attributes . -topmost 1 ") +
+                                      state + " 1\nafter 30000 exit\n");
+    pid_t other = static_cast<pid_t>(
+        std::stol("0" + ShellOutput("DISPLAY=" + server.display() + " wish8.6 " +
+                                    (work / "other.tcl") + " >/dev/null 2>&1 & echo $!")));
+    ASSERT_GT(other, 0);
+    ASSERT_NE(WaitForWindow(server.display(), "Other", 10), "") << state;
+    SettledPixelCount(server.display(), work / "other.png", "#FF00FF");
+    bool ended = false;
+    long red = -1;
+    std::string shot = std::string(SCREENSHOT_DIR "/error-box-above-other") + state + ".png";
+    launch.whileShown = [&](pid_t pid, const std::string&) {
+      red = SettledPixelCount(server.display(), shot, "#CD0000");
+      PressKey(server.display(), "Return");
+      ended = WaitForEnd(pid, 3);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    kill(other, SIGTERM);
+    EXPECT_TRUE(run.shown) << state;
+    EXPECT_TRUE(ended) << state << ": the box did not have the focus";
+    EXPECT_EQ(run.status, 1) << state;
+    EXPECT_GT(red, 100) << state << ": the error sign is covered";
+  }
+}
+
+// What the box tells the desktop: it is a dialog, above other windows, of
+// glimor's process (on this machine), and it ends the start-up
+// notification that glimor's start began: the "remove" message for its
+// start-up id arrives on the root window, and the window names that id.
+TEST_F(ErrorBox, IsADialogOfItsProcessThatEndsTheStartup) {
+  WriteLibrary(library.path(), "proc _ZEL_StartGui {} {error desktop}\n");
+  const std::string startup = "glimor-test \"1\"_TIME42";
+  launch.env["DESKTOP_STARTUP_ID"] = startup;
+  Display* listener = XOpenDisplay(TestDisplay().c_str());
+  ASSERT_NE(listener, nullptr);
+  XSelectInput(listener, DefaultRootWindow(listener), PropertyChangeMask);
+  XSync(listener, False);
+  std::string type, state, pid, startupId, message;
+  pid_t glimor = 0;
+  launch.whileShown = [&](pid_t shown, const std::string& box) {
+    glimor = shown;
+    auto property = [&](const std::string& name) {
+      return ShellOutput("DISPLAY=" + TestDisplay() + " xprop -id " + box + " " + name);
+    };
+    type = property("_NET_WM_WINDOW_TYPE");
+    state = property("_NET_WM_STATE");
+    pid = property("_NET_WM_PID");
+    startupId = property("_NET_STARTUP_ID");
+    std::string pieces;
+    for (int i = 0; i < 100 && pieces.find('\0') == std::string::npos; ++i) {
+      while (XPending(listener) > 0) {
+        XEvent event;
+        XNextEvent(listener, &event);
+        if (event.type != ClientMessage || event.xclient.format != 8) continue;
+        std::string kind = XGetAtomName(listener, event.xclient.message_type);
+        if (kind == "_NET_STARTUP_INFO_BEGIN") pieces.clear();
+        if (kind == "_NET_STARTUP_INFO_BEGIN" || kind == "_NET_STARTUP_INFO") {
+          pieces.append(event.xclient.data.b, sizeof event.xclient.data.b);
+        }
+      }
+      Sleep(0.05);
+    }
+    message = pieces.substr(0, pieces.find('\0'));
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  XCloseDisplay(listener);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(type, "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG");
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_EQ(pid, "_NET_WM_PID(CARDINAL) = " + std::to_string(glimor));
+  EXPECT_EQ(startupId, "_NET_STARTUP_ID(UTF8_STRING) = \"glimor-test \\\"1\\\"_TIME42\"");
+  EXPECT_EQ(message, "remove: ID=\"glimor-test \\\"1\\\"_TIME42\"");
 }

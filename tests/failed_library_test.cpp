@@ -1,6 +1,7 @@
 // Script libraries that leave the display in a bad state before they fail:
 // the error box still shows alone, takes input, and glimor ends with status
 // 1 and exactly the panic text on standard error.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,9 +139,10 @@ proc _ZEL_StartGui {} {
 }
 
 // An extension's worker thread panics while the main thread runs the event
-// loop: the text goes to standard error and the process ends with 1 at
-// once, touching neither the interpreter nor Tk from that thread (doing so
-// used to crash), running no exit handler and showing no box.
+// loop: the text goes to standard error and the box shows in a fresh image
+// (the exec ends every thread), touching neither the interpreter nor Tk
+// from that thread (doing so used to crash) and running no exit handler;
+// glimor ends with 1 once the box is dismissed.
 TEST_F(FailedLibrary, PanicOnAnotherThread) {
   TempDir work;
   std::string mark = work / "exit-handlers-ran";
@@ -153,10 +155,11 @@ TEST_F(FailedLibrary, PanicOnAnotherThread) {
                    "    error {not reached}\n"
                    "}\n");
   GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(run.aliveWhileShown);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "worker failed: \xC3\xA9\xF0\x9F\x98\x80\n");
-  EXPECT_FALSE(run.shown);
   EXPECT_FALSE(Exists(mark)) << "exit handlers ran";
 }
 
@@ -492,4 +495,279 @@ TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
   EXPECT_TRUE(deleted) << "the executable was not deleted";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Unable to create user interface:\n\nno image\n");
+}
+
+namespace {
+
+// The line of a /proc/<pid>/limits text that names the limit ("Max open files").
+std::string LimitLine(const std::string& limits, const std::string& name) {
+  size_t start = limits.find(name);
+  if (start == std::string::npos) return "<missing " + name + ">";
+  return limits.substr(start, limits.find('\n', start) - start);
+}
+
+// True once the process is gone or a zombie: for a process that is not the
+// test's child.
+bool Gone(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end == std::string::npos || stat.compare(end + 1, 3, " Z ") == 0;
+}
+
+}  // namespace
+
+// Soft resource limits that the library lowered before it failed (too few
+// descriptors for the loader or for Tk's notifier, a stack too small for
+// fontconfig, too little data for a thread, no file size at all with
+// standard error on a file): the box image runs under the limits glimor
+// started with, shows, stays until it is dismissed and ends with status 1.
+// Under the file-size limit the message cannot be written, but the write
+// does not kill the process either.
+TEST_F(FailedLibrary, LoweredLimitsDoNotReachTheBox) {
+  struct Case {
+    std::string leave, limit;
+  };
+  const Case cases[] = {
+      {"nofile 3", "Max open files"},    {"nofile 5", "Max open files"},
+      {"stack 32768", "Max stack size"}, {"data 8388608", "Max data size"},
+      {"fsize 0", "Max file size"},
+  };
+  const std::string own = ReadFile("/proc/self/limits");
+  const std::string binary = launch.binary;
+  for (const Case& c : cases) {
+    WriteLibrary(library.path(), LoadExtension() + "proc _ZEL_StartGui {} {\n    box_test_leave " +
+                                     c.leave + "\n    error failed\n}\n");
+    TempDir work;
+    const std::string errFile = work / "stderr";
+    const bool toFile = c.leave.rfind("fsize", 0) == 0;
+    launch.binary = binary;
+    launch.args.clear();
+    if (toFile) {
+      launch.binary = "/bin/sh";
+      launch.args = {"-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errFile};
+      for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);
+    }
+    std::string limit;
+    launch.whileShown = [&](pid_t pid, const std::string&) {
+      Sleep(1);  // the box that could not start its notifier vanished within 0.4 s
+      limit = LimitLine(ReadFile("/proc/" + std::to_string(pid) + "/limits"), c.limit);
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.leave << ": " << run.err;
+    EXPECT_TRUE(run.aliveWhileShown) << c.leave << ": " << run.err;
+    EXPECT_TRUE(run.exited) << c.leave;
+    EXPECT_EQ(run.status, 1) << c.leave;
+    EXPECT_EQ(limit, LimitLine(own, c.limit)) << c.leave;
+    if (toFile) {
+      EXPECT_EQ(ReadFile(errFile), "") << c.leave;
+    } else {
+      EXPECT_EQ(run.err, "Unable to create user interface:\n\nfailed\n") << c.leave;
+    }
+  }
+}
+
+// The signals ignored when glimor started (SIGHUP, as under nohup) stay
+// ignored in the box, while what the library blocked and ignored (SIGUSR1,
+// SIGINT) does not reach it.
+TEST_F(FailedLibrary, BoxKeepsTheSignalsGlimorStartedWith) {
+  if (Emulated()) GTEST_SKIP() << "the emulator's own signal handling shows in the box";
+  WriteLibrary(library.path(), LoadExtension() +
+                                   "proc _ZEL_StartGui {} {\n"
+                                   "    box_test_leave signals\n    error failed\n}\n");
+  const std::string binary = launch.binary;
+  launch.binary = "/bin/sh";
+  launch.args = {"-c", "trap '' HUP; exec \"$0\"", binary};
+  std::string blocked, ignored;
+  launch.whileShown = [&](pid_t pid, const std::string&) {
+    std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    blocked = StatusField(status, "SigBlk");
+    ignored = StatusField(status, "SigIgn");
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(blocked, "0000000000000000");
+  EXPECT_EQ(ignored, "0000000000001001") << "SIGHUP and SIGPIPE";
+}
+
+// A parent-death signal that the library set does not reach the box: the
+// box outlives the process that started glimor, and Return still ends it.
+TEST_F(FailedLibrary, ParentDeathSignalDoesNotReachTheBox) {
+  WriteLibrary(library.path(), LoadExtension() +
+                                   "proc _ZEL_StartGui {} {\n"
+                                   "    box_test_leave deathsignal\n    error failed\n}\n");
+  TempDir work;
+  const std::string pidFile = work / "pid";
+  const std::string binary = launch.binary;
+  launch.binary = "/bin/sh";
+  launch.args = {"-c", "f=$1; shift; \"$@\" & echo $! >\"$f\"; wait", "sh", pidFile};
+  for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);
+  launch.pressReturn = false;
+  bool parentGone = false, boxStayed = false, endedByReturn = false;
+  launch.whileShown = [&](pid_t parent, const std::string& box) {
+    pid_t glimor = static_cast<pid_t>(std::stol("0" + ReadFile(pidFile)));
+    ASSERT_GT(glimor, 0);
+    kill(parent, SIGKILL);
+    // The signal is sent while the parent exits, before it is a zombie.
+    parentGone = WaitForEnd(parent, 5);
+    Sleep(0.3);
+    boxStayed = !Gone(glimor) && !FindWindow(TestDisplay(), "Message from Glimor").empty();
+    PressKey(TestDisplay(), "Return", box);
+    for (int i = 0; i < 100 && !Gone(glimor); ++i) Sleep(0.05);
+    endedByReturn = Gone(glimor);
+  };
+  GlimorOutcome run = RunGlimor(launch);
+  EXPECT_TRUE(run.shown);
+  EXPECT_TRUE(parentGone);
+  EXPECT_TRUE(boxStayed) << "the box died with glimor's parent";
+  EXPECT_TRUE(endedByReturn);
+}
+
+// Started through the dynamic loader (as from a mount that forbids executing
+// files) or under valgrind, /proc/self/exe is not glimor: the library beside
+// the binary is still found, the box still shows and ends glimor with status
+// 1, and the box's process is named glimor, as it is when glimor is started
+// directly.
+TEST_F(FailedLibrary, LaunchersStartTheBox) {
+#if defined(__x86_64__)
+  const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+#elif defined(__aarch64__)
+  const std::string loader = "/lib/ld-linux-aarch64.so.1";
+#endif
+  struct Case {
+    std::string name;
+    std::vector<std::string> command;  // before glimor's path
+  };
+  TempDir work;
+  std::vector<Case> cases = {{"direct", {}}};
+  if (!Emulated()) {  // the emulator starts the program itself
+    cases.push_back({"loader", {loader}});
+#if !defined(__SANITIZE_ADDRESS__)
+    if (!ShellOutput("command -v valgrind").empty()) {
+      cases.push_back(
+          {"valgrind",
+           {"valgrind", "--trace-children=no", "--log-file=" + (work / "valgrind.log")}});
+    }
+#endif
+  }
+  const std::string binary = launch.binary;
+  WriteLibrary(prefix / "library",
+               "proc _ZEL_StartGui {} {error \"exe=[info nameofexecutable]\"}\n");
+  launch.env.erase("VELOR_LIBRARY");
+  for (const Case& c : cases) {
+    launch.binary = c.command.empty() ? binary : ShellOutput("command -v " + c.command[0]);
+    launch.args.assign(c.command.begin() + (c.command.empty() ? 0 : 1), c.command.end());
+    if (!c.command.empty()) launch.args.push_back(binary);
+    launch.timeoutSeconds = 120;
+    std::string name;
+    launch.whileShown = [&](pid_t pid, const std::string&) {
+      name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.name << ": " << run.err;
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "Unable to create user interface:\n\nexe=" + binary + "\n") << c.name;
+    EXPECT_EQ(name, "glimor\n") << c.name;
+  }
+}
+
+// Panic texts with bytes that are not UTF-8 (a Latin-1 byte, FF, a
+// three-byte character cut short at the end), and a text with a character
+// beyond the Basic Multilingual Plane and a NUL: standard error and the box
+// show each ill-formed part as U+FFFD, and the box's copy (Ctrl+A, Ctrl+C)
+// and its X selection are well-formed UTF-8 of the same text (a NUL, which
+// a selection cannot carry, as U+FFFD).
+TEST_F(FailedLibrary, TextsWithBadBytesAreShownAndCopied) {
+  const std::string fffd = "\xEF\xBF\xBD", smile = "\xF0\x9F\x98\x80";
+  const std::string failure = "Unable to create user interface:\n\n";
+  struct Case {
+    std::string failing, err, copy;
+  };
+  const Case cases[] = {
+      {"box_test_panic_bytes [binary format H* 636166e9206f6b]", "caf" + fffd + " ok\n",
+       "caf" + fffd + " ok"},
+      {"box_test_panic_bytes [binary format H* 616263ff646566]", "abc" + fffd + "def\n",
+       "abc" + fffd + "def"},
+      {"box_test_panic_bytes [binary format H* 6162e282]", "ab" + fffd + "\n", "ab" + fffd},
+      {"error \"smile " + smile + ", nul \\0, end\"",
+       failure + "smile " + smile + ", nul " + std::string(1, '\0') + ", end\n",
+       failure + "smile " + smile + ", nul " + fffd + ", end"},
+  };
+  for (const Case& c : cases) {
+    WriteLibrary(library.path(),
+                 LoadExtension() + "proc _ZEL_StartGui {} {\n    " + c.failing + "\n}\n");
+    std::string copy = "<no copy>", selected = "<no selection>";
+    launch.whileShown = [&](pid_t, const std::string& box) {
+      PressKey(TestDisplay(), "ctrl+a", box);
+      PressKey(TestDisplay(), "ctrl+c", box);
+      for (int i = 0; i < 50; ++i) {
+        copy = ReadSelectionBytes(TestDisplay(), "CLIPBOARD", "UTF8_STRING");
+        if (copy.rfind("ERROR", 0) != 0) break;
+        Sleep(0.1);
+      }
+      selected = ReadSelectionBytes(TestDisplay(), "PRIMARY", "UTF8_STRING");
+    };
+    GlimorOutcome run = RunGlimor(launch);
+    EXPECT_TRUE(run.shown) << c.failing;
+    EXPECT_EQ(run.status, 1) << c.failing;
+    EXPECT_EQ(run.err, c.err) << c.failing;
+    EXPECT_EQ(copy, c.copy) << c.failing;
+    EXPECT_EQ(selected, c.copy) << c.failing << ": the X selection";
+  }
+}
+
+namespace {
+
+// Writes an X authority file with one cookie for any display (FamilyWild,
+// no display number), which Xvfb's -auth and Xlib both take.
+void WriteWildCookie(const std::string& path) {
+  auto counted = [](const std::string& bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size())} +
+           bytes;
+  };
+  WriteFile(path, std::string("\xFF\xFF") + counted("") + counted("") +
+                      counted("MIT-MAGIC-COOKIE-1") + counted("0123456789abcdef"));
+}
+
+}  // namespace
+
+// Once glimor had reached the display, a box image that cannot reach it
+// says why after the message: a seccomp filter of the library refuses the
+// socket, or the library deleted the X authority file that holds the
+// cookie. glimor still ends with status 1.
+TEST(FailedLibraryDisplay, BoxThatCannotReachTheDisplaySaysWhy) {
+  TempDir work, prefix, library;
+  WriteWildCookie(work / "server-auth");
+  XServer server({"-auth", work / "server-auth"});
+  SKIP_WITHOUT_XVFB(server.display());
+  struct Case {
+    std::string leave, reason;
+  };
+  const Case cases[] = {
+      {"box_test_leave seccomp", "no socket can be made: Operation not permitted"},
+      {"file delete $::env(XAUTHORITY)", "cannot read the X authority file " +
+                                             (work / "client-auth") +
+                                             ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    if (Emulated() && c.leave.find("seccomp") != std::string::npos) continue;  // no filter there
+    WriteWildCookie(work / "client-auth");
+    WriteLibrary(library.path(), LoadExtension() + "proc _ZEL_StartGui {} {\n    " + c.leave +
+                                     "\n    error unreachable\n}\n");
+    GlimorLaunch launch;
+    launch.binary = InstallBinary(prefix.path());
+    launch.env["VELOR_LIBRARY"] = library.path();
+    launch.env["XAUTHORITY"] = work / "client-auth";
+    launch.display = server.display();
+    launch.timeoutSeconds = 15;
+    GlimorOutcome run = RunGlimor(launch);
+    const std::string message = "Unable to create user interface:\n\nunreachable\n";
+    const std::string report = "The error box failed: couldn't connect to display \"" +
+                               server.display() + "\": " + c.reason + "\n";
+    EXPECT_FALSE(run.shown) << c.leave;
+    EXPECT_EQ(run.status, 1) << c.leave;
+    EXPECT_EQ(run.err.substr(0, message.size()), message) << c.leave;
+    const size_t tail = run.err.size() >= report.size() ? run.err.size() - report.size() : 0;
+    EXPECT_EQ(run.err.substr(tail), report) << c.leave;
+  }
 }

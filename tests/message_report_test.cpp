@@ -184,6 +184,72 @@ TEST_F(DialogInterp, FailedDialogLeavesTheTextOnStandardErrorAndInTheLog) {
   }
 }
 
+namespace {
+
+// A command that finishes with a result, then reports on its way out and
+// keeps the report's answer in ::answer.
+int ResultThenReport(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+  Tcl_SetObjResult(interp, Tcl_NewStringObj("the command's result", -1));
+  int answer = ReportInfo("%s", "done");
+  Tcl_SetVar2Ex(interp, "answer", nullptr, Tcl_NewIntObj(answer), TCL_GLOBAL_ONLY);
+  return TCL_OK;
+}
+
+// A command that fails with a message, errorInfo and errorCode, then reports.
+int ErrorThenReport(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+  Tcl_SetObjResult(interp, Tcl_NewStringObj("unknown color name \"nosuch\"", -1));
+  Tcl_SetErrorCode(interp, "TK", "LOOKUP", "COLOR", "nosuch", nullptr);
+  Tcl_AddErrorInfo(interp, "\n    (while looking the color up)");
+  ReportWarning("%s", "the color is wrong");
+  return TCL_ERROR;
+}
+
+}  // namespace
+
+// A report made inside a command leaves that command's outcome as it found
+// it, whatever the dialog does (answers, fails, sets the error variables
+// itself): the result, the error message, errorInfo, errorCode and the
+// return options are the command's; the reporter still gets the answer.
+TEST_F(DialogInterp, ReportInsideACommandKeepsItsOutcome) {
+  Tcl_CreateObjCommand(interp.get(), "resultThenReport", ResultThenReport, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp.get(), "errorThenReport", ErrorThenReport, nullptr, nullptr);
+  struct Case {
+    const char* dialog;
+    const char* answer;
+  } cases[] = {
+      {"set ::reply 5", "5"},
+      {"foreach name {ZEL_InfoDialog ZEL_NonFatalError} {proc $name args {error {dialog broke}}}",
+       "0"},
+      {"foreach name {ZEL_InfoDialog ZEL_NonFatalError} {proc $name args {"
+       " set ::errorCode {DIALOG CODE}; set ::errorInfo {dialog info}; return 9}}",
+       "9"},
+  };
+  for (const Case& c : cases) {
+    const char* dialog = c.dialog;
+    interp.Eval(dialog);
+    ChildResult child = RunInChild([&] {
+      std::fprintf(stderr, "\n|%s|",
+                   interp
+                       .Eval(R"tcl(
+        set ok [catch {resultThenReport} result options]
+        set failed [catch {errorThenReport} message failure]
+        list $ok $result [dict get $options -code] $failed $message $::errorCode \
+            [dict get $failure -errorcode] [dict get $failure -code] \
+            [string match "*(while looking the color up)*" $::errorInfo] \
+            [string match "*dialog*" $::errorInfo] $::answer
+      )tcl")
+                       .c_str());
+    });
+    EXPECT_EQ(child.status, 0) << dialog << child.err;
+    EXPECT_NE(child.err.find("\n|0 {the command's result} 0 1 {unknown color name \"nosuch\"} "
+                             "{TK LOOKUP COLOR nosuch} {TK LOOKUP COLOR nosuch} 1 1 0 " +
+                             std::string(c.answer) + "|"),
+              std::string::npos)
+        << dialog << "\n"
+        << child.err;
+  }
+}
+
 TEST_F(DialogInterp, StandaloneInterpreterIsTreatedAsNone) {
   ChildResult child = RunInChild([&] {
     zelInterpNoTk = 1;

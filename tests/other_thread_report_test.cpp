@@ -82,3 +82,49 @@ TEST(ReportFromOtherThread, WithoutTkGoesToStandardErrorAndTheLog) {
                            "log=ZEL_NonFatalError {late 1} {} 0\nappended too;|\n" + trace +
                            "the worker gives up\n\nFATAL ERROR\n");
 }
+
+// A main thread that takes no event (here: it waits for the worker, as a
+// synchronous thread::send does) does not hold the worker for ever: the
+// report ends as one without Tk, with its text on standard error and its
+// command queued for the log, and the dialog never runs for it later.
+TEST(ReportFromOtherThread, MainThreadThatTakesNoEventIsNotWaitedForEver) {
+  TestInterp interp;
+  interp.Eval(
+      "set ::calls {}\n"
+      "proc ZEL_NonFatalError {message title code} { lappend ::calls $message; return 7 }");
+  interp.Share();
+  ChildResult child = RunInChild([&] {
+    std::string before = LogText();
+    int result = 0;
+    std::thread([&] { result = ReportWarning("%s", "nobody takes it"); }).join();
+    while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
+    }
+    std::fprintf(stderr, "result=%d\ncalls=%s|\nlog=%s|\n", result,
+                 Tcl_GetVar(interp.get(), "calls", TCL_GLOBAL_ONLY),
+                 LogText().substr(before.size()).c_str());
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 0) << child.err;
+  EXPECT_NE(child.err.find("\nnobody takes it\nresult=-1\ncalls=|\n"
+                           "log=ZEL_NonFatalError {nobody takes it} {} 0\n|\n"),
+            std::string::npos)
+      << child.err;
+}
+
+// The wait is for the main thread to take the report, not for the dialog:
+// a dialog that a person reads for longer than that still gives the worker
+// its answer.
+TEST(ReportFromOtherThread, DialogTakenInTimeIsWaitedForHoweverLong) {
+  TestInterp interp;
+  interp.Eval("proc ZEL_InfoDialog {message title kind} { after 6000; return 8 }");
+  interp.Share();
+  std::atomic<bool> done{false};
+  int result = 0;
+  std::thread worker([&] {
+    result = ReportInfo("%s", "read slowly");
+    done = true;
+  });
+  while (!done) Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT);
+  worker.join();
+  EXPECT_EQ(result, 8);
+}

@@ -169,6 +169,50 @@ TEST_F(Sdk, AskingForAnIncompatibleVersionIsRefused) {
   EXPECT_NE(run.err.find("version: 0.0.0"), std::string::npos) << run.err;
 }
 
+// find_package takes an SDK by the rule glimor loads modules by: an SDK of
+// version S meets a request for R when glimor S loads what R builds (0.x:
+// the same version, as far as the request gives it; from 1.0 on the same
+// major version and a minor version no older, the patch not counting).
+TEST(PackageVersion, RequestIsMetAsGlimorLoads) {
+  struct Case {
+    const char* sdk;
+    const char* request;
+    bool found;
+  } cases[] = {
+      {"0.0.0", "", true},       {"0.0.0", "0.0", true},    {"0.0.0", "0.0.0", true},
+      {"0.0.0", "0.0.1", false}, {"0.0.0", "0.1", false},   {"0.0.0", "1.0", false},
+      {"0.2.1", "0.2", true},    {"0.2.1", "0.2.0", false}, {"0.2.1", "0.3", false},
+      {"1.2.0", "1.1", true},    {"1.2.0", "1.2", true},    {"1.2.0", "1.2.5", true},
+      {"1.2.0", "1.0", true},    {"1.2.0", "1.3", false},   {"1.2.0", "2.0", false},
+      {"1.2.0", "0.9", false},   {"2.0.3", "1.9", false},   {"2.0.3", "2.0.9", true},
+  };
+  TempDir project;
+  // CMake's bracket arguments keep the paths as they are.
+  auto bracket = [](const std::string& text) { return "[[" + text + "]]"; };
+  std::string text = "cmake_minimum_required(VERSION 3.18)\nproject(p NONE)\n";
+  for (const Case& c : cases) {
+    std::string sdk = c.sdk, dir = project / ("sdk-" + sdk);
+    WriteFile(dir + "/VelorMiscConfig.cmake", "");
+    text += "set(PROJECT_VERSION " + sdk + ")\nset(PROJECT_VERSION_MAJOR " + sdk.substr(0, 1) +
+            ")\nset(PROJECT_VERSION_MINOR " + sdk.substr(2, 1) + ")\nset(PROJECT_VERSION_PATCH " +
+            sdk.substr(4) + ")\nconfigure_file(" +
+            bracket(SOURCE_DIR "/cmake/VelorMiscConfigVersion.cmake.in") + " " +
+            bracket(dir + "/VelorMiscConfigVersion.cmake") +
+            " @ONLY)\nunset(VelorMisc_DIR CACHE)\nfind_package(VelorMisc " + c.request +
+            " CONFIG QUIET PATHS " + bracket(dir) + " NO_DEFAULT_PATH)\nmessage(STATUS \"found " +
+            sdk + " for '" + c.request + "'=${VelorMisc_FOUND}\")\n";
+  }
+  WriteFile(project / "CMakeLists.txt", text);
+  ProcessResult run = RunShell(CMAKE_COMMAND " -S " + ShellQuote(project.path()) + " -B " +
+                               ShellQuote(project / "build"));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const Case& c : cases) {
+    std::string line = std::string("-- found ") + c.sdk + " for '" + c.request +
+                       "'=" + (c.found ? "1" : "0") + "\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  }
+}
+
 TEST_F(Sdk, ToolRunsHeadlessWithoutTk) {
   std::string tool = Examples() + "/read_doubles";
   std::string libraries = LinkedLibraries(tool);
@@ -552,6 +596,67 @@ puts "second=[reload::say]"
   EXPECT_EQ(LineValue(run.out, "second"), "two") << run.err;
 }
 
+// A module compiled by g++ without -fno-gnu-unique (the pkg-config line
+// without it) holds a process-unique symbol and stays mapped after unload,
+// so a rebuilt file would run its old code: glimor's unload says so and
+// names the flag; Tcl's own part of the unload (the Unload procedure) ran.
+TEST_F(Sdk, UnloadOfAModuleThatStaysMappedFails) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  if (std::string(SDK_CXX).find("g++") == std::string::npos) GTEST_SKIP() << "not g++";
+  TempDir work;
+  WriteFile(work / "sticky.cpp", R"cpp(
+#include "misc/misc.h"
+    inline int& Calls() {
+      static int calls = 0;
+      return calls;
+    }
+    namespace {
+    int Count(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+      Tcl_SetObjResult(interp, Tcl_NewIntObj(++Calls()));
+      return TCL_OK;
+    }
+    }  // namespace
+    VELOR_EXTENSION_EXPORT int Sticky_Init(Tcl_Interp* interp) {
+      if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
+      Tcl_CreateObjCommand(interp, "sticky::count", Count, nullptr, nullptr);
+      return TCL_OK;
+    }
+    VELOR_EXTENSION_EXPORT int Sticky_Unload(Tcl_Interp* interp, int) {
+      Tcl_DeleteCommand(interp, "sticky::count");
+      return TCL_OK;
+    }
+  )cpp");
+  std::string module = work / "libsticky.so";
+  ProcessResult build = RunShell("PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
+                                 " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
+                                 " -std=c++17 -shared -fPIC " SANITIZER_FLAGS " " +
+                                 ShellQuote(work / "sticky.cpp") +
+                                 " $(pkg-config --cflags --libs velor-misc-stubs) -o " +
+                                 ShellQuote(module) + " 2>&1");
+  ASSERT_EQ(build.status, 0) << build.out;
+  ASSERT_NE(RunShell("readelf -sW " + ShellQuote(module)).out.find("UNIQUE"), std::string::npos)
+      << "the compiler made no process-unique symbol";
+  ProcessResult run = RunInGlimor("set file {" + module + "}\nset demo {" + Examples() +
+                                  "/velordemo/libvelordemo.so}\n" + R"tcl(
+load $file Sticky
+puts "count=[sticky::count]"
+puts "unload=[catch {unload $file} message] $message"
+puts "code=$::errorCode"
+puts "left=[info commands sticky::*]"
+load $demo Velordemo
+puts "demo=[catch {unload $demo} message] $message"
+exit 0
+)tcl");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "count"), "1");
+  std::string unload = LineValue(run.out, "unload");
+  EXPECT_EQ(unload.rfind("1 file \"" + module + "\" stays mapped after unload", 0), 0u) << unload;
+  EXPECT_NE(unload.find("compile it with -fno-gnu-unique"), std::string::npos) << unload;
+  EXPECT_EQ(LineValue(run.out, "code"), "VELOR UNLOAD MAPPED");
+  EXPECT_EQ(LineValue(run.out, "left"), "");
+  EXPECT_EQ(LineValue(run.out, "demo"), "0 ") << run.out;
+}
+
 // A worker thread's report is handed to the main thread, whose dialog
 // procedure shows it, and the worker gets the dialog's answer; a fatal
 // report's dialog ends glimor there.
@@ -579,6 +684,30 @@ vwait forever
       << run.out << run.err;
 }
 
+// A synchronous thread::send to a worker that reports holds the main
+// thread, which then cannot show the report: after the bounded wait the
+// report ends as one without Tk (text on standard error, -1) and glimor
+// goes on; the dialog never shows it later.
+TEST_F(Sdk, WorkerReportDuringASynchronousSendEnds) {
+  SKIP_WITHOUT_XVFB(TestDisplay());
+  ProcessResult run = RunInGlimor("set examples {" + Examples() + "}\n" + R"tcl(
+package require Thread
+set worker [thread::create]
+thread::send $worker [list lappend auto_path $examples]
+puts "answer=[thread::send $worker {
+    package require velordemo
+    velordemo::warn {while the main thread waits}
+}]"
+update
+exit 0
+)tcl");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineValue(run.out, "answer"), "-1") << run.out << run.err;
+  EXPECT_EQ(run.out.find("dialog="), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("\nwhile the main thread waits\n"), std::string::npos) << run.err;
+}
+
 // The example widget extension, built with Tk's stubs, makes its widget in
 // glimor and in wish.
 TEST_F(Sdk, TkWidgetExtensionLoadsIntoGlimorAndWish) {
@@ -592,6 +721,7 @@ update
 puts "swatch=[winfo class .s] [winfo reqwidth .s]x[winfo reqheight .s] [winfo ismapped .s] [.s color]"
 puts "blue=[.s color blue]"
 puts "bad=[catch {.s color nosuchcolor}]"
+puts "badmessage=[catch {velorswatch::swatch .t -color nosuch} message] $message $::errorCode"
 destroy .s
 puts "gone=[info commands .s]"
 exit 0
@@ -611,6 +741,9 @@ exit 0
     EXPECT_EQ(LineValue(run.out, "swatch"), "VelorSwatch 40x20 1 red") << run.err;
     EXPECT_EQ(LineValue(run.out, "blue"), "blue");
     EXPECT_EQ(LineValue(run.out, "bad"), "1");
+    // The widget's report on its way out leaves Tk's error as Tk made it.
+    EXPECT_EQ(LineValue(run.out, "badmessage"),
+              "1 unknown color name \"nosuch\" TK LOOKUP COLOR nosuch");
     EXPECT_EQ(LineValue(run.out, "gone"), "");
   }
 }
@@ -639,8 +772,9 @@ TEST_F(Sdk, EveryHeaderCompilesAloneWithStrictWarnings) {
   EXPECT_GT(headers, 20);
 }
 
-// With a multi-config generator the package index lies beside the module in
-// each configuration's directory, and the package loads from there.
+// With a multi-config generator Tcl reads the index of every configuration
+// directory: the package loads from the configuration that is built,
+// whichever directory Tcl reads last.
 TEST_F(Sdk, MultiConfigBuildsPackageLoads) {
   if (ShellOutput("command -v ninja").empty()) GTEST_SKIP() << "ninja is not installed";
   TempDir project;
@@ -650,18 +784,27 @@ TEST_F(Sdk, MultiConfigBuildsPackageLoads) {
             "VELOR_EXTENSION_EXPORT int Multi_Init(Tcl_Interp* interp) {\n"
             "  if (Tcl_InitStubs(interp, \"8.6\", 0) == nullptr) return TCL_ERROR;\n"
             "  return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);\n}\n");
-  ProcessResult build = RunShell(
+  std::string build = project / "build";
+  ProcessResult configure = RunShell(
       CMAKE_COMMAND " " SDK_CMAKE_ARGS " -G 'Ninja Multi-Config' -S " + ShellQuote(project.path()) +
-      " -B " + ShellQuote(project / "build") + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) +
-      " >/dev/null && " CMAKE_COMMAND " --build " + ShellQuote(project / "build") +
-      " --config Debug 2>&1");
-  ASSERT_EQ(build.status, 0) << build.out << build.err;
-  EXPECT_TRUE(fs::exists(project / "build/multi/Debug/pkgIndex.tcl"));
-  WriteFile(project / "test.tcl", "lappend auto_path {" + project / "build/multi" +
-                                      "}\nputs \"version=[package require multi]\"\n");
-  ProcessResult run = RunTclsh(project / "test.tcl");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(LineValue(run.out, "version"), "1.0") << run.err;
+      " -B " + ShellQuote(build) + " -DCMAKE_PREFIX_PATH=" + ShellQuote(prefix) + " 2>&1");
+  ASSERT_EQ(configure.status, 0) << configure.out;
+  WriteFile(project / "test.tcl",
+            "lappend auto_path {" + build +
+                "/multi}\n"
+                "puts \"version=[package require multi]\"\n"
+                "puts \"loaded=[file tail [file dirname [lindex [info loaded] 0 0]]]\"\n");
+  // One configuration built at a time, the others' files removed.
+  for (const char* config : {"Release", "Debug"}) {
+    RunShell("rm -rf " + ShellQuote(build) + "/multi/*");
+    ProcessResult made =
+        RunShell(CMAKE_COMMAND " --build " + ShellQuote(build) + " --config " + config + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    ProcessResult run = RunTclsh(project / "test.tcl");
+    EXPECT_EQ(run.status, 0) << config << "\n" << run.out << run.err;
+    EXPECT_EQ(LineValue(run.out, "version"), "1.0") << config << "\n" << run.err;
+    EXPECT_EQ(LineValue(run.out, "loaded"), config) << run.out;
+  }
 }
 
 // A tool made a host of extensions (velor_extension_host) shares its
@@ -706,6 +849,214 @@ TEST_F(Sdk, GuideAndReferenceMainPageAreInstalled) {
   if (!fs::exists(doc + "/html/index.html")) GTEST_SKIP() << "no Doxygen: no HTML reference";
   std::string index = ReadFile(doc + "/html/index.html");
   EXPECT_NE(index.find("velor_add_extension"), std::string::npos) << index.substr(0, 2000);
+  // The names the guide mentions are links into the reference.
+  for (const char* name : {"ReportWarning()", "ReportInfo()", "ZelAlloc()", "ZelFree()",
+                           "GetMessageLog()", "ParseFortranDoubleChecked()",
+                           "CreateStandaloneInterp()", "zelInterp", "zelInterpVersion"}) {
+    EXPECT_NE(index.find(std::string(">") + name + "</a>"), std::string::npos) << name;
+  }
+}
+
+namespace {
+
+// The code blocks of a Markdown text (lines indented by four blanks after a
+// blank line), without their indentation.
+std::vector<std::string> CodeBlocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(text);
+  std::string block;
+  bool afterBlank = true, inBlock = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("    ", 0) == 0 && (inBlock || afterBlank)) {
+      block += line.substr(4) + "\n";
+      inBlock = true;
+    } else if (line.empty() && inBlock) {
+      block += "\n";
+    } else if (!line.empty()) {
+      if (inBlock) blocks.push_back(block.substr(0, block.find_last_not_of('\n') + 1) + "\n");
+      block.clear();
+      inBlock = false;
+    }
+    afterBlank = line.empty();
+  }
+  if (inBlock) blocks.push_back(block.substr(0, block.find_last_not_of('\n') + 1) + "\n");
+  return blocks;
+}
+
+// The one block of the guide that holds every one of the texts.
+std::string GuideBlock(const std::vector<std::string>& blocks,
+                       const std::vector<std::string>& texts) {
+  std::string found;
+  int count = 0;
+  for (const std::string& block : blocks) {
+    bool all = true;
+    for (const std::string& text : texts) all = all && block.find(text) != std::string::npos;
+    if (all) {
+      found = block;
+      ++count;
+    }
+  }
+  EXPECT_EQ(count, 1) << "blocks holding " << texts[0];
+  return found;
+}
+
+}  // namespace
+
+// Each route the installed guide shows, built from the guide's own text:
+// its tool.cpp and demo.cpp with its CMake lines (velor_add_extension,
+// plain CMake) and its compiler lines (pkg-config, the compiler of the
+// target in place of g++), warnings as errors. Each tool prints its log,
+// each module loads into tclsh and answers.
+TEST_F(Sdk, EveryRouteOfTheGuideBuildsFromItsText) {
+  std::vector<std::string> blocks =
+      CodeBlocks(ReadFile(prefix + "/share/doc/libvelormisc-dev/README.md"));
+  std::string tool = GuideBlock(blocks, {"int main(", "CreateStandaloneInterp"});
+  std::string demo = GuideBlock(blocks, {"#include", "Demo_Init", "Demo_Unload"});
+  const std::string header =
+      "cmake_minimum_required(VERSION 3.18)\nproject(demo VERSION 1.0 LANGUAGES CXX)\n";
+  const std::string pkgConfig = "PKG_CONFIG_PATH=" + ShellQuote(prefix + "/" LIBDIR "/pkgconfig") +
+                                " && export PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && ";
+  struct Route {
+    const char* name;
+    std::vector<std::string> marks;  // texts that find the route's block
+    bool cmake;                      // a CMakeLists.txt, else a shell line
+    const char* product;             // the tool or the module, in the build
+  } routes[] = {
+      {"tool-cmake", {"add_executable(tool tool.cpp)"}, true, "build/tool"},
+      {"tool-pkg-config", {"tool.cpp $(pkg-config"}, false, "tool"},
+      {"velor_add_extension",
+       {"velor_add_extension(demo demo.cpp)\n"},
+       true,
+       "build/demo/libdemo.so"},
+      {"plain-cmake", {"add_library(demo MODULE demo.cpp)"}, true, "build/libdemo.so"},
+      {"pkg-config", {"demo.cpp $(pkg-config"}, false, "libdemo.so"},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    std::string text = GuideBlock(blocks, route.marks);
+    TempDir work;
+    WriteFile(work / "tool.cpp", tool);
+    WriteFile(work / "demo.cpp", demo);
+    if (route.cmake) {
+      WriteFile(work / "CMakeLists.txt", header + text);
+      std::string log = BuildConsumer(work.path(), work / "build", prefix);
+      ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << text << log;
+    } else {
+      ASSERT_EQ(text.rfind("g++ ", 0), 0u) << text;
+      std::string line = SDK_CXX " -Wall -Wextra -Werror " SANITIZER_FLAGS + text.substr(3);
+      ProcessResult build = RunShell("cd " + ShellQuote(work.path()) + " && " + pkgConfig +
+                                     line.substr(0, line.size() - 1) + " 2>&1");
+      ASSERT_EQ(build.status, 0) << line << build.out;
+      EXPECT_EQ(build.out, "");
+    }
+    std::string product = work / route.product;
+    if (std::string(route.name).rfind("tool", 0) == 0) {
+      ProcessOptions options;
+      options.argv = {product};
+      options.env = BaseEnvironment();
+      ProcessResult run = RunProcess(options);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.err.find("\nZEL_NonFatalError {kept in the message log} {} 0\n"),
+                std::string::npos)
+          << run.err;
+      continue;
+    }
+    WriteFile(work / "test.tcl", "load {" + product +
+                                     "} Demo\nputs \"hello=[demo::hello]\"\n"
+                                     "puts \"version=[package present demo]\"\n"
+                                     "unload {" +
+                                     product + "}\nputs \"left=[info commands demo::*]\"\n");
+    ProcessResult run = RunTclsh(work / "test.tcl");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(LineValue(run.out, "hello"), "hello from demo") << run.err;
+    EXPECT_EQ(LineValue(run.out, "version"), "1.0");
+    EXPECT_EQ(LineValue(run.out, "left"), "");
+  }
+}
+
+// The build tree is an SDK as it stands: the examples build against it
+// through CMAKE_PREFIX_PATH=<build> and through VelorMisc_DIR=<build>/misc,
+// and the example tool through the build tree's pkg-config module; what
+// they make works.
+TEST_F(Sdk, BuildTreeIsAnSdk) {
+  TempDir work;
+  std::string log = BuildConsumer(SOURCE_DIR "/examples", work / "by-prefix", BUILD_DIR);
+  ASSERT_EQ(log.rfind("FAILED", 0), std::string::npos) << log;
+  ExpectToolReadsNumbers(work / "by-prefix/read_doubles");
+  EXPECT_NE(ReadFile(work / "by-prefix/CMakeCache.txt").find("VelorMisc_DIR:PATH=" BUILD_DIR),
+            std::string::npos);
+
+  ProcessResult byDir = RunShell(
+      CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " SOURCE_DIR "/examples -B " +
+      ShellQuote(work / "by-dir") +
+      " -DVelorMisc_DIR=" BUILD_DIR
+      "/misc '-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror' >/dev/null && " CMAKE_COMMAND " --build " +
+      ShellQuote(work / "by-dir") + " 2>&1");
+  ASSERT_EQ(byDir.status, 0) << byDir.out << byDir.err;
+  WriteFile(work / "test.tcl", "lappend auto_path {" + work / "by-dir" +
+                                   "}\npackage require velordemo\n"
+                                   "puts \"greeting=[velordemo::greeting Ada]\"\n");
+  ProcessResult run = RunTclsh(work / "test.tcl");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LineValue(run.out, "greeting"), "Hello, Ada!") << run.err;
+
+  std::string tool = work / "read_doubles_pc";
+  ProcessResult build = RunShell("PKG_CONFIG_PATH=" BUILD_DIR
+                                 "/misc/pkgconfig && export "
+                                 "PKG_CONFIG_PATH " SDK_PKG_CONFIG_LIBDIR " && " SDK_CXX
+                                 " -std=c++17 -Wall -Wextra -Werror " SANITIZER_FLAGS " -o " +
+                                 ShellQuote(tool) +
+                                 " " SOURCE_DIR
+                                 "/examples/read_doubles.cpp"
+                                 " $(pkg-config --cflags --libs velor-misc) 2>&1");
+  ASSERT_EQ(build.status, 0) << build.out;
+  ExpectToolReadsNumbers(tool);
+}
+
+// The tree added to another project with add_subdirectory: it configures
+// without touching the outer project's settings (no tests of its own, its
+// install prefix and build type left alone), its debian/changelog is the
+// one checked, and the outer project links Velor::misc and makes an
+// extension with velor_add_extension.
+TEST_F(Sdk, TreeWorksAsASubproject) {
+  TempDir outer;
+  WriteFile(outer / "CMakeLists.txt",
+            "cmake_minimum_required(VERSION 3.18)\nproject(outer VERSION 2.0 LANGUAGES C CXX)\n"
+            "enable_testing()\nadd_subdirectory([[" SOURCE_DIR
+            "]] glimor)\n"
+            "add_executable(tool tool.cpp)\ntarget_link_libraries(tool PRIVATE Velor::misc)\n"
+            "velor_add_extension(demo demo.cpp)\n");
+  WriteFile(
+      outer / "tool.cpp",
+      "#include \"misc/misc.h\"\nint main() { return LibraryVersion()[0] == '0' ? 0 : 1; }\n");
+  WriteFile(outer / "demo.cpp",
+            "#include \"misc/misc.h\"\n"
+            "VELOR_EXTENSION_EXPORT int Demo_Init(Tcl_Interp* interp) {\n"
+            "  if (Tcl_InitStubs(interp, \"8.6\", 0) == nullptr) return TCL_ERROR;\n"
+            "  return Tcl_PkgProvide(interp, PACKAGE_NAME, PACKAGE_VERSION);\n}\n");
+  std::string build = outer / "build";
+  ProcessResult configure =
+      RunShell(CMAKE_COMMAND " " SDK_CMAKE_ARGS " -S " + ShellQuote(outer.path()) + " -B " +
+               ShellQuote(build) + " 2>&1 && " CMAKE_COMMAND " --build " + ShellQuote(build) +
+               " -j 4 --target tool demo 2>&1");
+  ASSERT_EQ(configure.status, 0) << configure.out;
+  std::string cache = ReadFile(build + "/CMakeCache.txt");
+  EXPECT_EQ(cache.find("CMAKE_INSTALL_PREFIX:PATH=/usr/local/velor"), std::string::npos);
+  EXPECT_EQ(cache.find("CMAKE_BUILD_TYPE:STRING=RelWithDebInfo"), std::string::npos);
+  EXPECT_EQ(cache.find("BUILD_TESTING"), std::string::npos);
+  EXPECT_FALSE(fs::exists(build + "/glimor/tests"));
+  ProcessResult tests = RunShell("cd " + ShellQuote(build) + " && ctest -N");
+  EXPECT_NE(tests.out.find("Total Tests: 0"), std::string::npos) << tests.out;
+
+  ProcessOptions options;
+  options.argv = {build + "/tool"};
+  options.env = BaseEnvironment();
+  EXPECT_EQ(RunProcess(options).status, 0);
+  WriteFile(outer / "test.tcl",
+            "lappend auto_path {" + build + "}\nputs \"version=[package require demo]\"\n");
+  ProcessResult run = RunTclsh(outer / "test.tcl");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(LineValue(run.out, "version"), "2.0") << run.err;
 }
 
 // Extensions use Tcl's stubs, so they work in a tclsh that links Tcl
@@ -783,7 +1134,8 @@ velordemo::fatal 9 {lost fatal}
 // glimor exports the library for extensions to bind to, and nothing else:
 // every C++ name lies in the library's versioned namespace, and the only
 // plain names are the process-wide variables shared with extensions, the
-// load check's dlopen and dlerror (and what the linker itself defines), so
+// load check's dlopen and dlerror, the pthread_create that gives threads
+// their signal stack (and what the linker itself defines), so
 // an extension's own function of a library name is never replaced by
 // glimor's.
 TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
@@ -816,7 +1168,7 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   }
   std::sort(plain.begin(), plain.end());
   EXPECT_GT(count, 50) << nm.out;
-  const std::vector<std::string> expected = {"dlerror", "dlopen", "zelInterp", "zelInterpNoTk",
-                                             "zelInterpVersion"};
+  const std::vector<std::string> expected = {"dlerror",   "dlopen",        "pthread_create",
+                                             "zelInterp", "zelInterpNoTk", "zelInterpVersion"};
   EXPECT_EQ(plain, expected) << nm.out;
 }

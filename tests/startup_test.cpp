@@ -523,3 +523,26 @@ TEST(ShippedLibrary, DialogsReturnIntegersAndFatalErrorExitsWithItsCode) {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 7) << run.err;
 }
+
+// Where /dev/null is a regular file (a container or chroot without the
+// device, or a tool that wrote its output there), what it holds is never
+// run: standard input becomes an empty pipe instead.
+TEST_F(Startup, DevNullThatIsAFileIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "replacing /dev/null needs root (unshare -m)";
+  WriteLibrary(prefix / "library", "proc _ZEL_StartGui {} { after 1500 {exit 0} }\n");
+  TempDir work;
+  const std::string file = work / "null";
+  WriteFile(file, "exit 7\n");
+  GlimorLaunch launch = Launch();
+  launch.binary = "/usr/bin/unshare";
+  launch.args = {"-m", "/bin/sh",
+                 "-c", "mount --bind \"$1\" /dev/null || exit 99; shift; exec \"$@\"",
+                 "sh", file};
+  for (const std::string& word : TargetCommand(binary)) launch.args.push_back(word);
+
+  GlimorOutcome run = RunGlimor(launch);
+
+  if (NamespaceRefused(run)) GTEST_SKIP() << "no private mount namespace here: " << run.err;
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << "the file's line was run: " << run.err;
+}

@@ -9,13 +9,20 @@
 VELOR_MISC_NAMESPACE_BEGIN
 namespace internal {
 
-// The levels in rising order, each including those below it. On x86-64:
-// the plain loops, SSE2 (its baseline), SSSE3, AVX2; on arm64 the plain
-// loops and Advanced SIMD (its baseline); elsewhere the plain loops only.
+// The levels of the vector routines. Each level but the plain loops extends
+// one other, and a processor with a level has every level that level
+// extends; so the levels form one chain for each architecture, all starting
+// at the plain loops:
+//   x86-64:    plain < SSE2 (its baseline) < SSSE3 < AVX2
+//   arm64:     plain < Advanced SIMD (its baseline, kNeon)
+//   elsewhere: plain
+// The enumerators' order says nothing across chains: kNeon includes none of
+// the x86 levels.
 enum class CpuLevel { kPlain, kSse2, kSsse3, kAvx2, kNeon };
 
 // The environment variable that lowers the level, a testing aid: plain,
-// sse2, ssse3, avx2 or neon. A level the processor lacks, or a name not
+// sse2, ssse3, avx2 or neon. A level that the detected one does not include
+// (one the processor lacks, or of another architecture), or a name not
 // known, leaves the detected level.
 constexpr const char kCpuLevelVariable[] = "VELOR_MISC_CPU_LEVEL";
 
@@ -25,8 +32,8 @@ constexpr const char kCpuLevelVariable[] = "VELOR_MISC_CPU_LEVEL";
 CpuLevel ChosenCpuLevel();
 
 // Returns the level that request (the variable's value, or null) leaves of
-// the detected one: the level named, where the detected one includes it,
-// otherwise the detected one.
+// the detected one: the level named, where the detected one is it or
+// extends it, otherwise the detected one.
 CpuLevel RequestedCpuLevel(CpuLevel detected, const char* request);
 
 // The one way a vector routine is picked: LevelDispatch<Routine>::By<kChoose>

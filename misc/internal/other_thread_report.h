@@ -15,7 +15,9 @@ bool OnMainThread();
 // main thread. With an interpreter with Tk (inside glimor) the message is
 // handed to the main thread as a Tcl event, TkMessage runs there when its
 // event loop takes the event, and the caller waits for and gets its result
-// (a fatal report ends the process there). Without one, the trace line and
+// (a fatal report ends the process there). When the main thread takes no
+// event within 5 seconds, the report is withdrawn and made as without Tk.
+// Without one, the trace line and
 // the message go to standard error, the command is queued for the message
 // log (the main thread adds it at its next use of the log) and the result
 // is -1; a fatal report then writes "FATAL ERROR" and ends the process at

@@ -61,11 +61,19 @@ proc ZEL_PanicBox {title message area keys} {
     if {$x < $left} {set x $left}
     if {$y < $top} {set y $top}
     wm geometry . +$x+$y
+    # A dialog to the desktop, above other windows (an always-on-top one of
+    # another application would hide the box while it holds the focus), and
+    # this process's window (Tk sets _NET_WM_PID with the client machine),
+    # of the start-up it ends.
+    wm attributes . -type dialog -topmost 1
+    wm client . [info hostname]
+    ZEL_PanicDeclare
     wm deiconify .
     bell
     tkwait visibility .
     raise .
     focus -force .ok
+    ZEL_PanicStartupComplete
     vwait ::zel_panic_done
     wm withdraw .
     ZEL_PanicHandOverClipboard
@@ -187,6 +195,8 @@ proc ZEL_PanicBindings {} {
         .text mark set zel_anchor @%x,%y
     }
     bind .text <B1-Motion> {ZEL_PanicSelectTo %x %y}
+    selection handle -selection PRIMARY -type UTF8_STRING -format UTF8_STRING .text \
+        ZEL_PanicSelectedUtf8
     bind . <Control-Key> {ZEL_PanicControlKey %K %k}
 }
 
@@ -238,6 +248,16 @@ proc ZEL_PanicSelectTo {x y} {
     }
 }
 
+# The text as UTF-8 for the UTF8_STRING target of a selection. Tk hands
+# that target over in the interpreter's own form (NUL as C0 80, a character
+# beyond the Basic Multilingual Plane as two surrogate halves), so it gets
+# the text's UTF-8 bytes, carried through the identity encoding; a NUL,
+# which Tk cuts a selection at, becomes U+FFFD there.
+proc ZEL_PanicUtf8 {text} {
+    encoding convertfrom identity \
+        [encoding convertto utf-8 [string map [list \0 \uFFFD] $text]]
+}
+
 # Puts the selected text, or the whole message when nothing is selected, on
 # the clipboard.
 proc ZEL_PanicCopy {} {
@@ -248,7 +268,18 @@ proc ZEL_PanicCopy {} {
     }
     clipboard clear
     clipboard append -- $text
+    clipboard append -type UTF8_STRING -format UTF8_STRING -- [ZEL_PanicUtf8 $text]
     set ::zel_panic_copied 1
+}
+
+# The X selection's UTF8_STRING target (the text widget answers the others):
+# the selected text's UTF-8 from the character Tk asks for on (Tk keeps
+# what does not fit for its next request). The text is cut before its
+# conversion: a cut of the converted text would be converted back to the
+# interpreter's form.
+proc ZEL_PanicSelectedUtf8 {offset most} {
+    if {[llength [.text tag ranges sel]] == 0} {return ""}
+    ZEL_PanicUtf8 [string range [.text get sel.first sel.last] $offset end]
 }
 
 # A copy would go with the box's process: when a clipboard manager runs, it

@@ -3,13 +3,20 @@
  * what C code can leave behind in the process before the library fails
  * (grabs, X error handlers, its own panic procedure, timers, a forked child,
  * an alarm, resource limits). */
+#include <errno.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -52,6 +59,25 @@ static int PanicCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     return TCL_ERROR;
   }
   Tcl_Panic("%s", Tcl_GetString(objv[1]));
+  return TCL_OK;
+}
+
+/* box_test_panic_bytes bytes: raises the panic on the main thread with
+ * the bytes of a byte array as they are, whatever they hold. */
+static int PanicBytesCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  char text[256];
+  int length;
+  const unsigned char *bytes;
+  (void)data;
+  if (objc != 2) {
+    Tcl_WrongNumArgs(interp, 1, objv, "bytes");
+    return TCL_ERROR;
+  }
+  bytes = Tcl_GetByteArrayFromObj(objv[1], &length);
+  if (length >= (int)sizeof text) length = (int)sizeof text - 1;
+  memcpy(text, bytes, (size_t)length);
+  text[length] = '\0';
+  Tcl_Panic("%s", text);
   return TCL_OK;
 }
 
@@ -103,7 +129,34 @@ static void ExitZero(ClientData data) {
  *   alarm         an alarm in number seconds
  *   signals       SIGUSR1 blocked and SIGINT ignored
  *   files         a limit of number open files
+ *   nofile, stack, data, fsize
+ *                 a soft limit of number (files or bytes), the hard one kept
+ *   deathsignal   SIGKILL as the parent-death signal
+ *   seccomp       a seccomp filter that refuses socket() with EPERM, for
+ *                 this process and every image it execs
  *   memory        an address-space limit number bytes above what is mapped */
+#if defined(__x86_64__)
+#define FILTER_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define FILTER_ARCH AUDIT_ARCH_AARCH64
+#endif
+
+/* Refuses socket() with EPERM; every other call of this architecture passes. */
+static int RefuseSockets(void) {
+  struct sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FILTER_ARCH, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {(unsigned short)(sizeof code / sizeof code[0]), code};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0);
+}
+
 static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   const char *what;
   long number = 0;
@@ -146,6 +199,23 @@ static int LeaveCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     sigaddset(&blocked, SIGUSR1);
     sigprocmask(SIG_BLOCK, &blocked, NULL);
     signal(SIGINT, SIG_IGN);
+  } else if (strcmp(what, "nofile") == 0 || strcmp(what, "stack") == 0 ||
+             strcmp(what, "data") == 0 || strcmp(what, "fsize") == 0) {
+    int resource = what[0] == 'n'   ? RLIMIT_NOFILE
+                   : what[0] == 's' ? RLIMIT_STACK
+                   : what[0] == 'd' ? RLIMIT_DATA
+                                    : RLIMIT_FSIZE;
+    struct rlimit limit;
+    if (getrlimit(resource, &limit) != 0) return TCL_ERROR;
+    limit.rlim_cur = (rlim_t)number;
+    if (setrlimit(resource, &limit) != 0) return TCL_ERROR;
+  } else if (strcmp(what, "seccomp") == 0) {
+    if (RefuseSockets() != 0) {
+      Tcl_SetResult(interp, "no seccomp filter", TCL_STATIC);
+      return TCL_ERROR;
+    }
+  } else if (strcmp(what, "deathsignal") == 0) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return TCL_ERROR;
   } else if (strcmp(what, "files") == 0 || strcmp(what, "memory") == 0) {
     struct rlimit limit;
     if (what[0] == 'm') {
@@ -168,6 +238,7 @@ int Boxtest_Init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "box_test_thread_panic", ThreadPanicCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_exit_mark", ExitMarkCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_panic", PanicCmd, NULL, NULL);
+  Tcl_CreateObjCommand(interp, "box_test_panic_bytes", PanicBytesCmd, NULL, NULL);
   Tcl_CreateObjCommand(interp, "box_test_leave", LeaveCmd, NULL, NULL);
   return TCL_OK;
 }

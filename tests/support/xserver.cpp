@@ -215,6 +215,44 @@ std::string ReadSelection(const std::string& display, const std::string& selecti
                  {{"GLIMOR_TEST_SELECTION", selection}});
 }
 
+std::string ReadSelectionBytes(const std::string& display, const std::string& selection,
+                               const std::string& target) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) return "ERROR: cannot open the display";
+  Window window =
+      XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 1, 1, 0, 0, 0);
+  Atom property = XInternAtom(connection, "GLIMOR_TEST_SELECTION", False);
+  XConvertSelection(connection, XInternAtom(connection, selection.c_str(), False),
+                    XInternAtom(connection, target.c_str(), False), property, window, CurrentTime);
+  XFlush(connection);
+  std::string result = "ERROR: no answer";
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    XEvent event;
+    if (!XCheckTypedWindowEvent(connection, window, SelectionNotify, &event)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    if (event.xselection.property == None) {
+      result = "ERROR: refused";
+      break;
+    }
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(connection, window, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      result.assign(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format / 8));
+      XFree(data);
+    }
+    break;
+  }
+  XCloseDisplay(connection);
+  return result;
+}
+
 std::string AskGlimor(const std::string& display, const std::string& command) {
   return RunWish(display,
                  "if {[catch {send velor $env(GLIMOR_TEST_COMMAND)} result]} "

@@ -75,6 +75,11 @@ void SendAsync(const std::string& display, const std::string& app, const std::st
 // "ERROR: message".
 std::string ReadSelection(const std::string& display, const std::string& selection);
 
+// Returns the bytes that the owner of the display's selection (such as
+// "CLIPBOARD") hands over for the target (such as "UTF8_STRING"), as they
+// arrive, or "ERROR: message" (no owner, refused, no answer within 5 s).
+std::string ReadSelectionBytes(const std::string& display, const std::string& selection,
+                               const std::string& target);
 // Returns the bytes of the 8-bit STRING property of the display's first
 // root window, or "<none>" when it has no such property.
 std::string ReadRootProperty(const std::string& display, const std::string& name);
