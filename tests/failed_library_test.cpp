@@ -664,6 +664,11 @@ TEST_F(FailedLibrary, LaunchersStartTheBox) {
       name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
     };
     GlimorOutcome run = RunGlimor(launch);
+    // The valgrind case comes last: an older valgrind gives up on a newer
+    // compiler's debugging information before glimor runs.
+    if (c.name == "valgrind" &&
+        ReadFile(work / "valgrind.log").find("Valgrind: debuginfo reader:") != std::string::npos)
+      GTEST_SKIP() << "this valgrind cannot read the compiler's debugging information";
     EXPECT_TRUE(run.shown) << c.name << ": " << run.err;
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.err, "Unable to create user interface:\n\nexe=" + binary + "\n") << c.name;

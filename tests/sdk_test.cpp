@@ -306,6 +306,8 @@ TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
   if (ShellOutput("command -v valgrind").empty()) GTEST_SKIP() << "valgrind is not installed";
   ProcessResult run = RunInGlimor(ExtensionScript(Examples(), Probes(), "exit 0"),
                                   "valgrind --quiet --error-exitcode=99 --leak-check=no");
+  if (run.err.find("Valgrind: debuginfo reader:") != std::string::npos)
+    GTEST_SKIP() << "this valgrind cannot read the compiler's debugging information";
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(LineValue(run.out, "log"), "first line|");

@@ -43,8 +43,13 @@ TEST(CheckedUnload, FailsOnlyWhenTheReleasedModuleStaysMapped) {
   EXPECT_EQ(interp.Eval("unload {" + sticky + "}"), "") << "still loaded in the other interpreter";
   ASSERT_EQ(Tcl_Eval(other.get(), ("unload {" + sticky + "}").c_str()), TCL_OK);
   interp.Eval("load {" + sticky + "} Unloadmodule");
-  std::string message = interp.EvalError("unload {" + sticky + "}");
-  if (!StillMapped(sticky.c_str())) GTEST_SKIP() << "this compiler made no process-unique symbol";
+  const int code = Tcl_EvalEx(interp.get(), ("unload {" + sticky + "}").c_str(), -1, 0);
+  if (!StillMapped(sticky.c_str())) {
+    EXPECT_EQ(code, TCL_OK) << Tcl_GetStringResult(interp.get());
+    GTEST_SKIP() << "this compiler made no process-unique symbol";
+  }
+  ASSERT_EQ(code, TCL_ERROR);
+  const std::string message = Tcl_GetStringResult(interp.get());
   EXPECT_EQ(message, "file \"" + sticky +
                          "\" stays mapped after unload, so loading it again, rebuilt or not, runs "
                          "its old code: it holds a process-unique symbol (g++ makes one for an "
