@@ -57,8 +57,12 @@ if ! debootstrap --variant=minbase trixie "$system" "$mirror" >"$dir/debootstrap
   exit 2
 fi
 cp /etc/resolv.conf "$system/etc/resolv.conf"
-# The system keeps the device files debootstrap made: the machine's /dev is
-# not shared with what runs there. Terminals come from a devpts of its own.
+# The system's root is a mount of its own, as a booted system's is: the
+# tests that make a private mount namespace (unshare -m) need it. It keeps
+# the device files debootstrap made: the machine's /dev is not shared with
+# what runs there. Terminals come from a devpts of its own.
+mount_in "" --bind "$system"
+mount --make-private "$system"  # what is mounted inside stays inside
 mount_in /proc -t proc proc
 mount_in /sys -t sysfs sysfs
 mount_in /dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts
