@@ -568,7 +568,7 @@ TEST_F(FailedLibrary, LoweredLimitsDoNotReachTheBox) {
 
 // The signals ignored when glimor started (SIGHUP, as under nohup) stay
 // ignored in the box, while what the library blocked and ignored (SIGUSR1,
-// SIGINT) does not reach it.
+// SIGINT) does not reach it (glibc's reserved signals aside).
 TEST_F(FailedLibrary, BoxKeepsTheSignalsGlimorStartedWith) {
   if (Emulated()) GTEST_SKIP() << "the emulator's own signal handling shows in the box";
   WriteLibrary(library.path(), LoadExtension() +
@@ -581,7 +581,7 @@ TEST_F(FailedLibrary, BoxKeepsTheSignalsGlimorStartedWith) {
   launch.whileShown = [&](pid_t pid, const std::string&) {
     std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
     blocked = StatusField(status, "SigBlk");
-    ignored = StatusField(status, "SigIgn");
+    ignored = WithoutReservedSignals(StatusField(status, "SigIgn"));
   };
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_TRUE(run.shown);
