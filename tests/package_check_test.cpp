@@ -7,6 +7,7 @@
 // CI does); the clean system and the installation need root.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -53,6 +54,17 @@ std::string Deb(const std::string& package, const std::string& dir = kFirst) {
     if (name.rfind(package + "_", 0) == 0) return dir + "/" + name;
   }
   return "";
+}
+
+// Shell lines that make a fresh minimal Debian system of the machine's
+// release at $system (debootstrap), with the machine's name service.
+std::string CleanSystemLines() {
+  const char* mirror = std::getenv("GLIMOR_DEBIAN_MIRROR");
+  return ". /etc/os-release\n"
+         "debootstrap --variant=minbase \"$VERSION_CODENAME\" \"$system\" " +
+         ShellQuote(mirror ? mirror : "http://deb.debian.org/debian") +
+         " >\"$system.log\" 2>&1 || { tail -n 20 \"$system.log\"; exit 1; }\n"
+         "cp /etc/resolv.conf \"$system/etc/resolv.conf\"\n";
 }
 
 // Runs the command line; returns its exit status (non-zero when it did not exit).
@@ -261,20 +273,13 @@ TEST(PackageCheck, DeveloperPackageBuildsTheExamplesOnACleanSystem) {
   SKIP_WITHOUT_PROGRAM("debootstrap");
   std::string dev = Deb("libvelormisc-dev");
   ASSERT_FALSE(dev.empty()) << "no libvelormisc-dev package in " << kFirst;
-  const char* mirror = std::getenv("GLIMOR_DEBIAN_MIRROR");
   TempDir scratch;
   std::string system = scratch / "system";
   WriteFile(scratch / "numbers.txt", kNumbers);
   ProcessResult run =
-      RunShell("set -e; system=" + ShellQuote(system) +
-                   "; . /etc/os-release\n"
-                   "debootstrap --variant=minbase \"$VERSION_CODENAME\" \"$system\" " +
-                   ShellQuote(mirror ? mirror : "http://deb.debian.org/debian") +
-                   " >\"$system.log\" 2>&1 || { tail -n 20 \"$system.log\"; exit 1; }\n"
-                   "cp " +
+      RunShell("set -e; system=" + ShellQuote(system) + "\n" + CleanSystemLines() + "cp " +
                    ShellQuote(dev) + " " + ShellQuote(scratch / "numbers.txt") +
                    " \"$system/tmp/\"\n"
-                   "cp /etc/resolv.conf \"$system/etc/resolv.conf\"\n"
                    "chroot \"$system\" /bin/sh -c '"
                    "set -e; export DEBIAN_FRONTEND=noninteractive; cd /tmp\n"
                    "apt-get install -y -q --no-install-recommends build-essential cmake /tmp/*.deb "
@@ -327,4 +332,93 @@ TEST(PackageCheck, SuitePassesWithThePackagesInstalled) {
   ASSERT_NE(at, std::string::npos) << "the installed package's own test did not run";
   std::string line = run.out.substr(at, run.out.find('\n', at) - at);
   EXPECT_NE(line.find(" Passed "), std::string::npos) << line;
+}
+
+namespace {
+
+// A test of debian/tests/control: its name and the packages it depends on.
+struct PackageTest {
+  std::string name;
+  std::vector<std::string> depends;
+};
+
+// The text without the blanks around it.
+std::string Trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The tests of a debian/tests/control file (each stanza naming one test,
+// its fields on one line each).
+std::vector<PackageTest> PackageTests(const std::string& control) {
+  std::vector<PackageTest> tests;
+  std::string text = ReadFile(control) + "\n\n";
+  PackageTest current;
+  size_t at = 0;
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = text.substr(at, end - at);
+    if (line.empty()) {
+      if (!current.name.empty()) tests.push_back(current);
+      current = PackageTest();
+    } else if (line.rfind("Tests:", 0) == 0) {
+      current.name = Trimmed(line.substr(6));
+    } else if (line.rfind("Depends:", 0) == 0) {
+      std::string list = line.substr(8);
+      for (size_t from = 0; from <= list.size();) {
+        size_t comma = std::min(list.find(',', from), list.size());
+        std::string word = Trimmed(list.substr(from, comma - from));
+        if (!word.empty()) current.depends.push_back(word);
+        from = comma + 1;
+      }
+    }
+  }
+  return tests;
+}
+
+}  // namespace
+
+// The autopkgtest as the archive runs it: in a fresh minimal system, each
+// test of debian/tests/control with what it declares installed (this
+// build's packages for glimor and libvelormisc-dev) and nothing more than
+// what the tests before it installed, each ending with status 0.
+TEST(PackageCheck, AutopkgtestPassesOnACleanSystem) {
+  SKIP_UNLESS_ASKED();
+  if (kCross) GTEST_SKIP() << "the arm64 packages would need an emulated arm64 system";
+  if (geteuid() != 0) GTEST_SKIP() << "debootstrap and chroot need root";
+  SKIP_WITHOUT_PROGRAM("debootstrap");
+  if (Shell("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "unshare -m cannot make a mount namespace here";
+  const std::string glimor = Deb("glimor"), dev = Deb("libvelormisc-dev");
+  ASSERT_FALSE(glimor.empty() || dev.empty()) << "no packages in " << kFirst;
+  std::vector<PackageTest> tests = PackageTests(SOURCE_DIR "/debian/tests/control");
+  ASSERT_EQ(tests.size(), 3u);
+  TempDir scratch;
+  std::string script = "set -e; system=" + ShellQuote(scratch / "system") + "\n" +
+                       CleanSystemLines() + "mkdir \"$system/root/debs\"\ncp " +
+                       ShellQuote(glimor) + " " + ShellQuote(dev) +
+                       " \"$system/root/debs/\"\ncp -r " + ShellQuote(SOURCE_DIR "/debian/tests") +
+                       " \"$system/root/tests\"\n" + "mount -t proc proc \"$system/proc\"\n";
+  std::string expected;
+  for (const PackageTest& test : tests) {
+    std::string packages;
+    for (const std::string& name : test.depends) {
+      std::string deb = name == "glimor" ? glimor : name == "libvelormisc-dev" ? dev : "";
+      packages += " " + (deb.empty() ? name : "/root/debs/" + fs::path(deb).filename().string());
+    }
+    script +=
+        "status=0; chroot \"$system\" /bin/sh -c 'export DEBIAN_FRONTEND=noninteractive\n"
+        "apt-get install -y -q --no-install-recommends" +
+        packages +
+        " >/root/apt.log 2>&1 || { tail -n 20 /root/apt.log; exit 1; }\n"
+        "AUTOPKGTEST_TMP=$(mktemp -d) /root/tests/" +
+        test.name +
+        " >/root/test.log 2>&1 || { status=$?; cat /root/test.log; exit $status; }' "
+        "|| status=$?\necho \"" +
+        test.name + " status $status\"\n";
+    expected += test.name + " status 0\n";
+  }
+  ProcessResult run = RunShell("unshare -m /bin/sh -c " + ShellQuote(script), 900);
+  ASSERT_TRUE(run.exited) << "did not finish in 15 minutes";
+  EXPECT_EQ(run.out, expected) << run.err;
 }
