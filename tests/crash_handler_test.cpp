@@ -357,7 +357,7 @@ TEST_F(CrashBox, TwoCrashesAtOnce) {
   for (const char* script : {"crash_test two-threads", "crash_test main-and-worker"}) {
     WriteCrashingLibrary(script, false);
     for (int run = 0; run < 10; ++run) {
-      CrashOutcome outcome = RunCrash(5);
+      CrashOutcome outcome = RunCrash();
       EXPECT_EQ(outcome.status, SIGSEGV) << script << ", run " << run;
       EXPECT_EQ(outcome.err, line) << script << ", run " << run;
       EXPECT_TRUE(outcome.boxShown) << script << ", run " << run;
