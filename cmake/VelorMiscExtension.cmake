@@ -82,17 +82,29 @@ package ifneeded ${ext_PACKAGE} ${ext_VERSION} [list load [file join $dir $<TARG
   endif()
 endfunction()
 
-# velor_extension_host(<target>)
+# velor_extension_host(<target> [EXPORTS <list>...])
 #
 # Makes the program <target> a host of Velor extensions, as glimor is: it
-# links the whole support library (Velor::misc) and exports its symbols
-# (ENABLE_EXPORTS, -rdynamic), so that the copy inside each extension it
-# loads binds to the program's: one zelInterp, one message log, one
-# allocator. Without it an extension loaded by the program keeps a state of
-# its own. The program does not get glimor's load check.
+# links the whole support library (Velor::misc) and exports its symbols, so
+# that the copy inside each extension it loads binds to the program's: one
+# zelInterp, one message log, one allocator. Without it an extension loaded
+# by the program keeps a state of its own. The program exports all of its
+# symbols (ENABLE_EXPORTS, -rdynamic), or with EXPORTS only those that the
+# linker's dynamic lists given name (glimor's build lists the library's
+# symbols in one of them). The program does not get glimor's load check.
 function(velor_extension_host target)
+  cmake_parse_arguments(PARSE_ARGV 1 host "" "" "EXPORTS")
+  if(host_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "velor_extension_host(${target}): unknown arguments ${host_UNPARSED_ARGUMENTS}")
+  endif()
   target_link_libraries(${target} PRIVATE Velor::misc)
   target_link_options(${target} PRIVATE LINKER:--whole-archive $<TARGET_FILE:Velor::misc>
                       LINKER:--no-whole-archive)
-  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  if(NOT host_EXPORTS)
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
+  foreach(list IN LISTS host_EXPORTS)
+    target_link_options(${target} PRIVATE LINKER:--dynamic-list=${list})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+  endforeach()
 endfunction()

@@ -1,6 +1,6 @@
 # Turns Tcl script files into writable, NUL-terminated char arrays, each
 # named for its file: tk42_compat.tcl becomes Tk42CompatScript.
-# Usage: cmake -DOUTPUT=file.cpp -DHEADER=shell/bootstrap_scripts.h
+# Usage: cmake -DOUTPUT=file.cpp -DHEADER=shell/startup/bootstrap_scripts.h
 #              -DSCRIPTS="path;path" -P embed_scripts.cmake
 set(text "// Generated at build time from the .tcl files named below; edit those.\n")
 string(APPEND text "#include \"${HEADER}\"\n")

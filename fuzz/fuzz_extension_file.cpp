@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "shell/extension_file.h"
+#include "misc/version.h"
+#include "shell/extensions/extension_file.h"
 
 namespace {
 
@@ -18,8 +20,11 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExtensionFile file;
   file.version = "untouched";
-  const char symbol[] = "_ZN5velor4misc6v0_0_014LibraryVersionEv";
-  if (!ReadExtensionImage(data, size, symbol, &file)) {
+  // The mangled name of velor::misc::LibraryVersion() in this version's namespace.
+  static const std::string symbol = std::string("_ZN5velor4misc") +
+                                    std::to_string(std::strlen(VELOR_MISC_ABI_NAME)) +
+                                    VELOR_MISC_ABI_NAME + "14LibraryVersionEv";
+  if (!ReadExtensionImage(data, size, symbol.c_str(), &file)) {
     Check(file.version == "untouched" && !file.carriesLibrary && !file.bindsToHost);
     return 0;
   }

@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <string>
 
-#include "shell/well_formed_text.h"
+#include "shell/startup/well_formed_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Handing scripts and words to an interpreter.
-#include "misc/internal/evaluation.h"
+#include "misc/host/evaluation.h"
 
 #include <cstring>
 #include <new>

@@ -5,9 +5,9 @@
 
 #include <tcl.h>
 
+#include "misc/host/evaluation.h"
+#include "misc/host/leading_int.h"
 #include "misc/internal/clock_rounding.h"
-#include "misc/internal/evaluation.h"
-#include "misc/internal/leading_int.h"
 #include "misc/shared_interp.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

@@ -1,5 +1,5 @@
 // Lenient decimal reading of interpreter results.
-#include "misc/internal/leading_int.h"
+#include "misc/host/leading_int.h"
 
 #include "misc/internal/char_rules.h"
 

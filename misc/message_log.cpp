@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "misc/host/main_thread.h"
 #include "misc/internal/message_log_growth.h"
 #include "misc/internal/other_thread_report.h"
 #include "misc/internal/report_buffers.h"

@@ -8,7 +8,8 @@
 
 #include <tcl.h>
 
-#include "misc/internal/leading_int.h"
+#include "misc/host/leading_int.h"
+#include "misc/host/main_thread.h"
 #include "misc/internal/message_log_growth.h"
 #include "misc/internal/other_thread_report.h"
 #include "misc/internal/report_buffers.h"

@@ -3,7 +3,7 @@
 
 #include <tcl.h>
 
-#include "misc/internal/evaluation.h"
+#include "misc/host/evaluation.h"
 #include "misc/shared_interp.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

@@ -3,7 +3,6 @@
 #include "misc/internal/other_thread_report.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 
 #include <tcl.h>
 
+#include "misc/host/main_thread.h"
 #include "misc/internal/message_log_growth.h"
 #include "misc/internal/report_buffers.h"
 #include "misc/shared_interp.h"
@@ -22,21 +22,6 @@ VELOR_MISC_NAMESPACE_BEGIN
 using namespace internal;  // the library's own internals
 
 namespace {
-
-// The main thread, noted by static initialisation, which runs there (in
-// glimor and in tools; a module that a worker loads into tclsh notes none).
-// Tcl's thread identifier on Unix is the thread's pthread_t. (Tcl's own
-// mutexes are empty macros unless TCL_THREADS is defined: the hand-over
-// waits on the C++ library's.)
-bool mainThreadKnown = false;
-pthread_t mainThread;
-const bool mainThreadNoted = [] {
-  if (gettid() == getpid()) {
-    mainThread = pthread_self();
-    mainThreadKnown = true;
-  }
-  return true;
-}();
 
 // How long a report waits for the main thread to take it. Once taken, the
 // reporter waits for the dialog's answer however long a person takes; a
@@ -97,9 +82,13 @@ int RunHandedReport(Tcl_Event* event, int) {
   return 1;
 }
 
-// Hands the report to the main thread; false, with nothing left for the
-// main thread to show, when it took no event within kHandOverWait.
-bool HandToMainThread(MessageType type, const char* message, int exitCode, int* result) {
+// Hands the report to the main thread, whose handle is mainThread; false,
+// with nothing left for the main thread to show, when it took no event
+// within kHandOverWait. Tcl's thread identifier on Unix is the thread's
+// pthread_t. (Tcl's own mutexes are empty macros unless TCL_THREADS is
+// defined: the hand-over waits on the C++ library's.)
+bool HandToMainThread(pthread_t mainThread, MessageType type, const char* message, int exitCode,
+                      int* result) {
   HandedReport* report = new HandedReport;
   report->type = type;
   report->message = message;
@@ -128,16 +117,11 @@ bool HandToMainThread(MessageType type, const char* message, int exitCode, int* 
 
 }  // namespace
 
-// Asked once per thread: reports are frequent, and the answer never changes.
-bool internal::OnMainThread() {
-  thread_local const bool main = gettid() == getpid();
-  return main;
-}
-
 int internal::ReportFromOtherThread(MessageType type, const char* message, int exitCode) {
   int result = 0;
-  if (zelInterp != nullptr && zelInterpNoTk == 0 && mainThreadKnown &&
-      HandToMainThread(type, message, exitCode, &result)) {
+  pthread_t mainThread;
+  if (zelInterp != nullptr && zelInterpNoTk == 0 && MainThreadHandle(&mainThread) &&
+      HandToMainThread(mainThread, type, message, exitCode, &result)) {
     return result;
   }
   char command[kReportBufferSize + 1];

@@ -1,7 +1,7 @@
 // Pending events of the shared interpreter, processed on request.
 #include "misc/process_events.h"
 
-#include "misc/internal/evaluation.h"
+#include "misc/host/evaluation.h"
 #include "misc/shared_interp.h"
 
 VELOR_MISC_NAMESPACE_BEGIN

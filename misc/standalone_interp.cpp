@@ -6,7 +6,7 @@
 
 #include <tcl.h>
 
-#include "misc/internal/tcl_init_error.h"
+#include "misc/host/tcl_init_error.h"
 #include "misc/interp_version.h"
 #include "misc/shared_interp.h"
 

@@ -1,7 +1,7 @@
 // SilenceApplication in process, on the test display: what the in-place box
 // relies on when no fresh image can be started, including when the library
 // removed the built-ins it calls or destroyed its main window.
-#include "shell/application_silence.h"
+#include "shell/box/application_silence.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-// Crashes of glimor's process: the line on standard error, the crash box
+// Crashes of glimor's process: the line on standard error, the error box
 // left behind, and the process still ending by the signal, with a core dump
 // of the crashed process.
 #include <dirent.h>
@@ -31,7 +31,7 @@ namespace {
 
 const char kBoxTitle[] = "Message from Glimor";
 
-// What a crashed glimor left: its own end, and what its crash box did.
+// What a crashed glimor left: its own end, and what its error box did.
 struct CrashOutcome : ProcessResult {
   pid_t pid = -1;
   bool boxShown = false;
@@ -86,7 +86,7 @@ std::vector<int> ReapGroup(pid_t group, double timeoutSeconds, bool adopted) {
 
 // Glimor's copy, its library and the test extension; this process adopts
 // what glimor leaves behind where it can (an emulator may not let it).
-class CrashBox : public BoxTest {
+class Crash : public BoxTest {
  protected:
   void SetUp() override {
     BoxTest::SetUp();
@@ -215,7 +215,7 @@ std::vector<std::string> CoreFiles(const std::string& directory) {
 
 }  // namespace
 
-// The crash box's text for the signal's description.
+// The error box's text for the signal's description.
 std::string CrashText(const std::string& description) {
   return "Glimor stopped unexpectedly: " + description +
          ".\n\nThe framework's log and, where the system keeps one, a core dump have the details.";
@@ -226,11 +226,11 @@ std::string CrashText(const std::string& description) {
 // exits (in the extension's destructor, or on a worker meanwhile), ends its
 // process by the signal (no exit status, as without glimor) after exactly one
 // line on standard error, naming the signal and, for a faulting instruction,
-// the module that holds it. The crash box shows the signal too, and its
+// the module that holds it. The error box shows the signal too, and its
 // process ends with status 1 once Return dismisses it. Tcl's panic ends by a
 // fault inside Tcl in some versions and by abort() in others: either death is
 // right.
-TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
+TEST_F(Crash, ShowsTheBoxAndEndsBySignal) {
   struct Death {
     int signal;
     const char* description;
@@ -287,7 +287,7 @@ TEST_F(CrashBox, ShowsTheBoxAndEndsBySignal) {
 // A panic in the extension's destructor while the process exits shows the
 // box in a fresh image, as any other panic: the text on standard error, and
 // status 1 once the box is dismissed.
-TEST_F(CrashBox, PanicWhileExitingShowsTheBox) {
+TEST_F(Crash, PanicWhileExitingShowsTheBox) {
   WriteCrashingLibrary("crash_test at-exit panic; exit 0", false);
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_TRUE(run.shown);
@@ -305,7 +305,7 @@ TEST_F(CrashBox, PanicWhileExitingShowsTheBox) {
 // is dismissed. (An emulator that serves /proc/self/maps itself needs
 // descriptors of its own to do so: there the used-up case may lose the
 // module.)
-TEST_F(CrashBox, DescriptorsTheLibraryLeft) {
+TEST_F(Crash, DescriptorsTheLibraryLeft) {
   TempDir work;
   const std::string data = work / "data.txt";
   const std::string scripts[] = {"crash_test reuse-stream {" + data + "}", "crash_test files"};
@@ -330,7 +330,7 @@ TEST_F(CrashBox, DescriptorsTheLibraryLeft) {
 // before it crashes: the line cannot be written, and after a short wait the
 // box shows and the process ends by the signal (it used to hang in the
 // write).
-TEST_F(CrashBox, FullErrorStreamDoesNotHang) {
+TEST_F(Crash, FullErrorStreamDoesNotHang) {
   if (Emulated()) GTEST_SKIP() << "the shell cannot start the emulated glimor itself";
   TempDir work;
   const std::string fifo = work / "stderr";
@@ -352,7 +352,7 @@ TEST_F(CrashBox, FullErrorStreamDoesNotHang) {
 // Two threads crash at once (two workers, or the main thread and a worker):
 // the second waits for the first, so that every run has its one line and
 // its box.
-TEST_F(CrashBox, TwoCrashesAtOnce) {
+TEST_F(Crash, TwoCrashesAtOnce) {
   const std::string line = "glimor: Segmentation fault in libcrash_test_extension.so\n";
   for (const char* script : {"crash_test two-threads", "crash_test main-and-worker"}) {
     WriteCrashingLibrary(script, false);
@@ -367,7 +367,7 @@ TEST_F(CrashBox, TwoCrashesAtOnce) {
 
 // A crash inside the box's own drawing ends the box's process by the signal:
 // no second box, no loop.
-TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
+TEST_F(Crash, CrashInTheBoxEndsBySignal) {
   if (!adopted) GTEST_SKIP() << "the emulator does not let this process adopt the box";
   launch.env["LD_PRELOAD"] = BOX_DRAWING_CRASH;
   AddSanitizerOption(launch, "verify_asan_link_order=0");  // it comes after the preload
@@ -384,7 +384,7 @@ TEST_F(CrashBox, CrashInTheBoxEndsBySignal) {
 // its pid, the signal it ended by, its program name, and the crashing
 // thread's registers as the fault left them (in the extension, not in the
 // handler).
-TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
+TEST_F(Crash, CoreDumpIsOfTheCrashedProcess) {
   if (Emulated()) GTEST_SKIP() << "the emulator writes core files of its own";
   std::string pattern = ReadFile("/proc/sys/kernel/core_pattern");
   pattern = pattern.substr(0, pattern.find('\n'));
@@ -425,7 +425,7 @@ TEST_F(CrashBox, CoreDumpIsOfTheCrashedProcess) {
 
 // A child that an extension forked without exec crashes: glimor itself
 // goes on, and neither a line nor a box says it stopped.
-TEST_F(CrashBox, CrashOfAForkedChildIsNotGlimors) {
+TEST_F(Crash, CrashOfAForkedChildIsNotGlimors) {
   WriteCrashingLibrary("puts [crash_test child]; exit 0", false);
   CrashOutcome run = RunCrash(2);
   EXPECT_TRUE(run.exited);
@@ -437,7 +437,7 @@ TEST_F(CrashBox, CrashOfAForkedChildIsNotGlimors) {
 
 // The variable leaves the crash to the system: no line, no box, and the
 // process ends by the signal.
-TEST_F(CrashBox, VariableTurnsItOff) {
+TEST_F(Crash, VariableTurnsItOff) {
   launch.env["GLIMOR_NO_CRASH_BOX"] = "1";
   AddSanitizerOption(launch, "handle_segv=0");
   WriteCrashingLibrary("crash_test null", false);

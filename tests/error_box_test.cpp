@@ -1,5 +1,7 @@
 // The error box of a failed start, end to end under the test X server: the
 // only thing that runs while it shows, its size and its copyable text.
+#include "shell/box/error_box.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
-#include "shell/panic_box.h"
+#include "shell/box/exit_immediately.h"
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
 #include "tests/support/process.h"
@@ -60,7 +62,7 @@ int BoxWidth(const std::string& text) {
     setenv("DISPLAY", TestDisplay().c_str(), 1);
     alarm(20);
     Tcl_FindExecutable(nullptr);
-    ShowPanicBox("Message from Glimor", text.c_str(), true);
+    ShowErrorBox("Message from Glimor", text.c_str(), true);
     ExitImmediately(0);
   }
   std::string box = WaitForWindow(TestDisplay(), "Message from Glimor", 10);

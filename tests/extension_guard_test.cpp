@@ -1,7 +1,7 @@
 // glimor's load check: what it reads from a module's file, which library
 // versions it accepts, where it finds a bare name, and its dlopen, in
 // process with real Tcl interpreters.
-#include "shell/extension_guard.h"
+#include "shell/extensions/extension_guard.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -15,7 +15,7 @@
 #include <tcl.h>
 
 #include "misc/version.h"
-#include "shell/extension_file.h"
+#include "shell/extensions/extension_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_interp.h"
 

@@ -519,7 +519,7 @@ bool Gone(pid_t pid) {
 // Soft resource limits that the library lowered before it failed (too few
 // descriptors for the loader or for Tk's notifier, a stack too small for
 // fontconfig, too little data for a thread, no file size at all with
-// standard error on a file): the box image runs under the limits glimor
+// standard error on a file): the box process runs under the limits glimor
 // started with, shows, stays until it is dismissed and ends with status 1.
 // Under the file-size limit the message cannot be written, but the write
 // does not kill the process either.
@@ -664,11 +664,6 @@ TEST_F(FailedLibrary, LaunchersStartTheBox) {
       name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
     };
     GlimorOutcome run = RunGlimor(launch);
-    // The valgrind case comes last: an older valgrind gives up on a newer
-    // compiler's debugging information before glimor runs.
-    if (c.name == "valgrind" &&
-        ReadFile(work / "valgrind.log").find("Valgrind: debuginfo reader:") != std::string::npos)
-      GTEST_SKIP() << "this valgrind cannot read the compiler's debugging information";
     EXPECT_TRUE(run.shown) << c.name << ": " << run.err;
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.err, "Unable to create user interface:\n\nexe=" + binary + "\n") << c.name;
@@ -736,7 +731,7 @@ void WriteWildCookie(const std::string& path) {
 
 }  // namespace
 
-// Once glimor had reached the display, a box image that cannot reach it
+// Once glimor had reached the display, a box process that cannot reach it
 // says why after the message: a seccomp filter of the library refuses the
 // socket, or the library deleted the X authority file that holds the
 // cookie. glimor still ends with status 1.

@@ -1,5 +1,7 @@
 // FrameworkInit and the bootstrap texts, in process with a real Tcl
 // interpreter.
+#include "shell/startup/framework_init.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
-#include "shell/bootstrap_scripts.h"
-#include "shell/startup.h"
+#include "shell/startup/bootstrap_scripts.h"
 #include "tests/support/child.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"

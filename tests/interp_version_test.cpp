@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "misc/misc.h"
-#include "shell/parse_interp_version.h"
+#include "shell/startup/parse_interp_version.h"
 #include "tests/support/test_interp.h"
 
 TEST(CompareInterpVersion, AgainstSevenFivePatchOne) {

@@ -204,7 +204,7 @@ TEST(PackageCheck, GlimorHasTheDebianLayoutAndDependencies) {
 }
 
 // The developers' package holds the SDK under /usr (library files in the
-// multiarch directory, no internal header), the HTML reference, the README
+// multiarch directory, no internal or host header), the HTML reference, the README
 // and the examples, and is enough to build the examples it holds; glimor's
 // own package carries no header.
 TEST(PackageCheck, DeveloperPackageBuildsTheExamples) {
@@ -239,6 +239,7 @@ TEST(PackageCheck, DeveloperPackageBuildsTheExamples) {
                                                              << contents;
   }
   EXPECT_EQ(contents.find("internal"), std::string::npos) << contents;
+  EXPECT_EQ(contents.find("misc/host/"), std::string::npos) << contents;
   EXPECT_EQ(RunShell("dpkg-deb -c " + glimor).out.find("/usr/include"), std::string::npos);
   EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),

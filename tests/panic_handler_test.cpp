@@ -1,6 +1,8 @@
 // The panic procedure in process, where no fresh image of glimor can be
 // started (nothing prepared it): the box shown in place, and a second panic
 // while it shows.
+#include "shell/startup/panic_handler.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
-#include "shell/panic_route.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"

@@ -1,6 +1,6 @@
 // ParseInterpVersion: patch levels read from the interpreter, with the
 // marked-up text it leaves in junk.
-#include "shell/parse_interp_version.h"
+#include "shell/startup/parse_interp_version.h"
 
 #include <string>
 

@@ -189,13 +189,14 @@ TEST(PackageVersion, RequestIsMetAsGlimorLoads) {
   TempDir project;
   // CMake's bracket arguments keep the paths as they are.
   auto bracket = [](const std::string& text) { return "[[" + text + "]]"; };
-  std::string text = "cmake_minimum_required(VERSION 3.18)\nproject(p NONE)\n";
+  std::string text = "cmake_minimum_required(VERSION 3.18)\nproject(p NONE)\ninclude(" +
+                     bracket(SOURCE_DIR "/cmake/misc_version_rule.cmake") + ")\n";
   for (const Case& c : cases) {
     std::string sdk = c.sdk, dir = project / ("sdk-" + sdk);
     WriteFile(dir + "/VelorMiscConfig.cmake", "");
     text += "set(PROJECT_VERSION " + sdk + ")\nset(PROJECT_VERSION_MAJOR " + sdk.substr(0, 1) +
             ")\nset(PROJECT_VERSION_MINOR " + sdk.substr(2, 1) + ")\nset(PROJECT_VERSION_PATCH " +
-            sdk.substr(4) + ")\nconfigure_file(" +
+            sdk.substr(4) + ")\nmisc_version_rule(" + sdk + ")\nconfigure_file(" +
             bracket(SOURCE_DIR "/cmake/VelorMiscConfigVersion.cmake.in") + " " +
             bracket(dir + "/VelorMiscConfigVersion.cmake") +
             " @ONLY)\nunset(VelorMisc_DIR CACHE)\nfind_package(VelorMisc " + c.request +
@@ -306,8 +307,6 @@ TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
   if (ShellOutput("command -v valgrind").empty()) GTEST_SKIP() << "valgrind is not installed";
   ProcessResult run = RunInGlimor(ExtensionScript(Examples(), Probes(), "exit 0"),
                                   "valgrind --quiet --error-exitcode=99 --leak-check=no");
-  if (run.err.find("Valgrind: debuginfo reader:") != std::string::npos)
-    GTEST_SKIP() << "this valgrind cannot read the compiler's debugging information";
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(LineValue(run.out, "log"), "first line|");

@@ -1,6 +1,6 @@
 // WithdrawSendNames on the test display, with a Tk main window of the test
 // process itself: what it removes from the registry and what it leaves.
-#include "shell/send_registry.h"
+#include "shell/box/send_registry.h"
 
 #include <cstdlib>
 #include <string>

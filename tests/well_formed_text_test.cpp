@@ -1,5 +1,5 @@
 // WellFormedText: every ill-formed part of a text shown as U+FFFD.
-#include "shell/well_formed_text.h"
+#include "shell/startup/well_formed_text.h"
 
 #include <string>
 

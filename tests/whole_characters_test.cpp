@@ -1,5 +1,5 @@
 // WholeCharacterLength: where a cut text ends so that no character is split.
-#include "shell/whole_characters.h"
+#include "shell/box/whole_characters.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 # the tests, the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the vector routines' tests under older x86-64
-# processor models, the unit tests under valgrind's memcheck, a short run of
-# every fuzz target, the coverage report with its thresholds
-# (tools/coverage.sh), the arm64 suite (tools/arm64.sh), and the suite in a
-# fresh Debian 13 system (tools/trixie.sh).
+# UndefinedBehaviorSanitizer, the tests built with clang, the vector
+# routines' tests under older x86-64 processor models, the unit tests under
+# valgrind's memcheck, a short run of every fuzz target, the coverage report
+# with its thresholds (tools/coverage.sh), the arm64 suite (tools/arm64.sh),
+# and the suite in a fresh Debian 13 system (tools/trixie.sh).
 #
 #   bash tools/test.sh [--quick | --arm64]
 #
@@ -25,6 +25,8 @@ bash tools/build.sh
 
 echo "== sanitizer build of the test suite"
 bash tools/sanitize.sh
+echo "== clang build of the test suite"
+bash tools/clang.sh
 bash tools/cpu_models.sh
 echo "== memcheck of the unit tests"
 bash tools/memcheck.sh

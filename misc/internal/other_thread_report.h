@@ -7,10 +7,6 @@
 VELOR_MISC_NAMESPACE_BEGIN
 namespace internal {
 
-// True on the process's main thread, the one the shared interpreter, the
-// message log and the report buffers belong to.
-bool OnMainThread();
-
 // Makes a report of another thread without touching what belongs to the
 // main thread. With an interpreter with Tk (inside glimor) the message is
 // handed to the main thread as a Tcl event, TkMessage runs there when its

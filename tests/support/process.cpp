@@ -187,7 +187,7 @@ std::map<std::string, std::string> BaseEnvironment() {
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env[name] = value;
   }
-  // An emulated glimor cannot start its box image by itself.
+  // An emulated glimor cannot start its box process by itself.
   if (Emulated()) {
     std::string emulator = TARGET_EMULATOR;
     env["GLIMOR_BOX_WRAPPER"] = emulator.substr(0, emulator.find(';'));

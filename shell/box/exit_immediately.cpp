@@ -1,0 +1,6 @@
+// The immediate exit of the panic route and the box.
+#include "shell/box/exit_immediately.h"
+
+#include <unistd.h>
+
+void ExitImmediately(int status) { _exit(status); }
