@@ -15,7 +15,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   gfortran valgrind clang qemu-user gcovr tcl-thread ninja-build git
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
-  debhelper appstream debootstrap
+  debhelper appstream debootstrap iproute2
   libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils openbox
 )
 foreign=()

@@ -4,7 +4,8 @@
 # in a fresh Debian 13 (trixie) system made with debootstrap: as root, in a
 # directory only root may enter, then as an ordinary user with the packages
 # installed. The clone is of the last commit (what is not committed stays
-# out).
+# out). Past the installing of packages, all of it runs without the
+# machine's network, so that it meets no X server of the machine's.
 #
 #   bash tools/trixie.sh [directory]
 #
@@ -19,10 +20,12 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "trixie.sh: skipped: debootstrap and chroot need root"
   exit 0
 fi
-command -v debootstrap >/dev/null || {
-  echo "trixie.sh: debootstrap is missing: run bash tools/setup.sh" >&2
-  exit 2
-}
+for tool in debootstrap ip; do
+  command -v "$tool" >/dev/null || {
+    echo "trixie.sh: $tool is missing: run bash tools/setup.sh" >&2
+    exit 2
+  }
+done
 mirror=${GLIMOR_DEBIAN_MIRROR:-$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
   /etc/apt/sources.list.d/*.sources 2>/dev/null |
   grep -oE '^(deb|URIs:)[[:space:]]+(\[[^]]*\][[:space:]]+)?https?://[^[:space:]]*/debian/?([[:space:]]|$)' |
@@ -80,10 +83,24 @@ else
   tar -C . --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - . |
     tar -C "$system/root/glimor" -xf -
 fi
-# Runs the script with bash in the system as the user, from the home given.
+# Sets run_as to what runs the script ($3) with bash in the system as the
+# user ($1), from the home given ($2).
+user_command() {
+  run_as=(chroot "$system" /usr/sbin/runuser -u "$1" -- /usr/bin/env -i HOME="$2"
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI="${CI:-}" /bin/bash -c "$3")
+}
+# Runs it.
+online() {
+  user_command "$@"
+  "${run_as[@]}"
+}
+# Runs it in a network namespace of its own, with only a loopback: the X
+# clients there reach only the X servers started there, not the machine's
+# (an X server's abstract socket belongs to its network namespace, not to
+# the file system).
 in_system() {
-  chroot "$system" /usr/sbin/runuser -u "$1" -- /usr/bin/env -i HOME="$2" \
-    PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI="${CI:-}" /bin/bash -c "$3"
+  user_command "$@"
+  unshare -n /bin/sh -c 'ip link set lo up && exec "$@"' sh "${run_as[@]}"
 }
 # glimor, started by tools/start.sh on an X server of its own, opens its
 # main window within 60 s; then it is ended.
@@ -104,7 +121,11 @@ cat start.log; echo "tools/start.sh: no glimor window" >&2; exit 1'
 
 status=0
 echo "== trixie: as root, bash tools/test.sh --quick and bash tools/start.sh"
-in_system root /root 'cd /root/glimor && bash tools/test.sh --quick' || status=$?
+# test.sh starts by installing what is missing: that step is taken first,
+# on the network.
+online root /root 'cd /root/glimor && bash tools/setup.sh' || status=$?
+[ $status -ne 0 ] || in_system root /root 'cd /root/glimor && bash tools/test.sh --quick' ||
+  status=$?
 [ $status -ne 0 ] || in_system root /root "cd /root/glimor && $started" || status=$?
 # An ordinary user, with the packages now installed: its own clone.
 if [ $status -eq 0 ]; then
