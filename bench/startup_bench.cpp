@@ -47,12 +47,19 @@ bool MappedTheWindow(const ProcessResult& run) {
 long long CallgrindInstructions(const std::vector<std::string>& argv, const std::string& display,
                                 const std::string& library, const std::string& scratch) {
   std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind",
-                                      "--callgrind-out-file=" + scratch + "/cg.out"};
+                                      "--callgrind-out-file=" + scratch + "/cg.out.%p"};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   ProcessResult run = RunProcess(Options(wrapped, display, library));
-  size_t at = run.err.find("Collected : ");
-  if (!MappedTheWindow(run) || at == std::string::npos) return -1;
-  return std::stoll(run.err.substr(at + 12));
+  // glimor's standard-error helper, and the child that starts it, print
+  // totals of their own, which repeat the count of the parent up to the
+  // fork: the program's own process is the one with the largest total.
+  if (!MappedTheWindow(run)) return -1;
+  long long largest = -1;
+  for (size_t at = run.err.find("Collected : "); at != std::string::npos;
+       at = run.err.find("Collected : ", at + 1)) {
+    largest = std::max(largest, std::stoll(run.err.substr(at + 12)));
+  }
+  return largest;
 }
 
 double Median(std::vector<double> values) {

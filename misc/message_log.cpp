@@ -12,6 +12,7 @@
 #include <string>
 
 #include "misc/host/main_thread.h"
+#include "misc/host/message_log_tail.h"
 #include "misc/internal/message_log_growth.h"
 #include "misc/internal/other_thread_report.h"
 #include "misc/internal/report_buffers.h"
@@ -158,6 +159,17 @@ int AppendToMessageLog(const char* format, ...) {
     QueueForMessageLog(text, length);
   }
   return 0;
+}
+
+size_t internal::MessageLogTail(size_t limit, const char** text) {
+  *text = nullptr;
+  if (!logAlive || known.length <= 0) return 0;
+  const char* whole = std::launder(reinterpret_cast<String*>(logStorage))->Text();
+  if (whole == nullptr) return 0;
+  size_t length = static_cast<size_t>(known.length);
+  size_t count = length < limit ? length : limit;
+  *text = whole + (length - count);
+  return count;
 }
 
 int GetMessageLog(String& log) {

@@ -13,9 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 
 #include "tests/support/box_probe.h"
 #include "tests/support/glimor_run.h"
+#include "tests/support/libdw_present.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
@@ -35,7 +39,8 @@ const char kBoxTitle[] = "Message from Glimor";
 struct CrashOutcome : ProcessResult {
   pid_t pid = -1;
   bool boxShown = false;
-  std::string boxText;  // copied from the box with Ctrl+C
+  std::string boxText;  // the box's text, selected with Ctrl+A and copied with Ctrl+C
+  std::string copied;   // what Ctrl+C copies with nothing selected
   // The wait statuses of the processes glimor left behind in its process
   // group (the box), once the box is dismissed; only when this process
   // adopts them.
@@ -94,6 +99,28 @@ class Crash : public BoxTest {
     adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     ASSERT_TRUE(adopted || Emulated()) << "this process cannot adopt what glimor leaves";
     launch.timeoutSeconds = 30;
+    launch.env["XDG_STATE_HOME"] = state.path();
+    // The extension carries its own copy of the support library, as
+    // extensions do: AddressSanitizer is to report only copies whose sizes
+    // differ.
+    std::string& options = launch.env["ASAN_OPTIONS"];
+    options += (options.empty() ? "" : ":") + std::string("detect_odr_violation=1");
+  }
+
+  // The reports in the reports' directory, oldest first.
+  std::vector<std::string> Reports() const {
+    std::vector<std::string> names;
+    DIR* dir = opendir(reportsPath.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, ".crash") == 0) {
+        names.push_back(name);
+      }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   // A library that loads the extension and evaluates the script, at the top
@@ -107,10 +134,14 @@ class Crash : public BoxTest {
 
   // Runs glimor until it ends, then waits for the box it left, copies its
   // text and presses Return in it, and waits for what it left to end.
-  CrashOutcome RunCrash(double boxSeconds = 15) {
+  // The command line is glimor's own unless given (a wrapper that execs it).
+  CrashOutcome RunCrash(double boxSeconds = 15, std::vector<std::string> argv = {}) {
     ProcessOptions options;
-    options.argv = {launch.binary};
-    options.argv.insert(options.argv.end(), launch.args.begin(), launch.args.end());
+    options.argv = argv;
+    if (argv.empty()) {
+      options.argv = {launch.binary};
+      options.argv.insert(options.argv.end(), launch.args.begin(), launch.args.end());
+    }
     options.env = launch.env;
     options.env["DISPLAY"] = TestDisplay();
     options.cwd = launch.cwd;
@@ -121,6 +152,9 @@ class Crash : public BoxTest {
       std::string box = WaitForWindow(TestDisplay(), kBoxTitle, boxSeconds);
       if (!box.empty()) {
         outcome.boxShown = true;
+        PressKey(TestDisplay(), "ctrl+c", box);
+        outcome.copied = ReadSelection(TestDisplay(), "CLIPBOARD");
+        PressKey(TestDisplay(), "ctrl+a", box);
         PressKey(TestDisplay(), "ctrl+c", box);
         outcome.boxText = ReadSelection(TestDisplay(), "CLIPBOARD");
         PressKey(TestDisplay(), "Return", box);
@@ -137,6 +171,8 @@ class Crash : public BoxTest {
   }
 
   bool adopted = false;
+  TempDir state;
+  std::string reportsPath = state / "glimor/crashes";
 };
 
 // Adds an option of AddressSanitizer's runtime, for glimor in the sanitizer
@@ -213,74 +249,339 @@ std::vector<std::string> CoreFiles(const std::string& directory) {
   return names;
 }
 
-}  // namespace
-
-// The error box's text for the signal's description.
-std::string CrashText(const std::string& description) {
-  return "Glimor stopped unexpectedly: " + description +
-         ".\n\nThe framework's log and, where the system keeps one, a core dump have the details.";
+// The 1-based number of the first line of the file that holds text after a
+// line that holds after; 0 when there is none.
+int LineOf(const std::string& path, const std::string& after, const std::string& text) {
+  std::ifstream file(path);
+  std::string line;
+  bool seen = false;
+  for (int number = 1; std::getline(file, line); ++number) {
+    if (seen && line.find(text) != std::string::npos) return number;
+    if (line.find(after) != std::string::npos) seen = true;
+  }
+  return 0;
 }
+
+// The file's build id as binutils' readelf prints it; empty without one.
+std::string ReadelfBuildId(const std::string& path) {
+  std::string notes = ShellText("readelf -n '" + path + "'");
+  size_t at = notes.find("Build ID: ");
+  if (at == std::string::npos) return "";
+  at += 10;
+  return notes.substr(at, notes.find_first_of("\n ", at) - at);
+}
+
+// Whether a frame of the backtrace is glimor's main with its source file
+// and line: "... in main+0x85 (glimor+0x8af5) at <dir>/main.cpp:35".
+bool NamesMainsLine(const std::string& backtrace) {
+  std::istringstream lines(backtrace);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find(" at ");
+    size_t colon = line.rfind(".cpp:");
+    if (line.find(" in main+0x") == std::string::npos ||
+        line.find(" (glimor+0x") == std::string::npos || at == std::string::npos ||
+        colon == std::string::npos || colon < at || line.compare(colon - 5, 5, "/main") != 0) {
+      continue;
+    }
+    std::string number = line.substr(colon + 5);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) return true;
+  }
+  return false;
+}
+
+// The part of the text from the line that begins with start up to the next
+// empty line.
+std::string Section(const std::string& text, const std::string& start) {
+  size_t at = text.find("\n" + start);
+  if (at == std::string::npos) return "";
+  size_t end = text.find("\n\n", at + 1);
+  return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+}  // namespace
 
 // Each way an extension crashes glimor (its stack overflowing too, on the
 // main thread or a worker), after start-up, during it or while the process
 // exits (in the extension's destructor, or on a worker meanwhile), ends its
-// process by the signal (no exit status, as without glimor) after exactly one
-// line on standard error, naming the signal and, for a faulting instruction,
-// the module that holds it. The error box shows the signal too, and its
-// process ends with status 1 once Return dismisses it. Tcl's panic ends by a
-// fault inside Tcl in some versions and by abort() in others: either death is
-// right.
+// process by the signal (no exit status, as without glimor) after exactly
+// one line on standard error, naming the signal and, for a faulting
+// instruction, the module that holds it. The error box names the signal,
+// the function and its module (for an abort, abort's caller; the module
+// alone without libdw) and the report it saved, the newest in the reports'
+// directory; its process ends with status 1 once Return dismisses it.
 TEST_F(Crash, ShowsTheBoxAndEndsBySignal) {
-  struct Death {
-    int signal;
-    const char* description;
-    const char* module;  // in the line; empty for none
-  };
   struct Case {
     const char* script;
     bool duringStartup;
-    Death death;
-    Death otherDeath;  // signal 0: none
+    int signal;
+    const char* description;
+    const char* module;     // in the line; empty for none
+    const char* function;   // in the box, with its module; empty for the module alone
+    bool mayAbort = false;  // or ends by abort(), called from the same module
   };
-  const char* extension = "libcrash_test_extension.so";
-  const Death segv = {SIGSEGV, "Segmentation fault", extension};
-  const Death abrt = {SIGABRT, "Aborted", ""};
-  const Death none = {0, "", ""};
-  std::vector<Case> cases = {
-      {"crash_test null", false, segv, none},
-      {"crash_test null", true, segv, none},
-      {"crash_test overflow", false, segv, none},
-      {"crash_test abort", false, abrt, none},
-      {"crash_test bus", false, {SIGBUS, "Bus error", extension}, none},
-      {"crash_test thread", false, segv, none},
-      {"crash_test thread-overflow", false, segv, none},
-      {"crash_test at-exit null; exit 0", false, segv, none},
-      {"crash_test at-exit worker; exit 0", false, segv, none},
-  };
+  const char kExtension[] = "libcrash_test_extension.so";
+  const Case cases[] = {
+    {"crash_test null", false, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
+    {"crash_test null", true, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
+    {"crash_test overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
+    {"crash_test abort", false, SIGABRT, "Aborted", "", "CrashCmd"},
+    {"crash_test bus", false, SIGBUS, "Bus error", kExtension, "ReadTruncatedMapping"},
 #if !defined(__aarch64__)  // its integer division does not trap
-  cases.push_back(
-      {"crash_test divide", false, {SIGFPE, "Floating point exception", extension}, none});
+    {"crash_test divide", false, SIGFPE, "Floating point exception", kExtension, "CrashCmd"},
 #endif
+    {"crash_test thread", false, SIGSEGV, "Segmentation fault", kExtension, "CrashOnWorker"},
+    {"crash_test thread-overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
+    {"crash_test at-exit null; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
+     "WhileExiting"},
+    {"crash_test at-exit worker; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
+     "CrashWhenWoken"},
 #if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
-  cases.push_back(
-      {"crash_test panic", false, {SIGSEGV, "Segmentation fault", "libtcl8.6.so"}, abrt});
+    // Tcl's panic faults inside Tcl in some versions, calls abort() in others.
+    {"crash_test panic", false, SIGSEGV, "Segmentation fault", "libtcl8.6.so", "", true},
 #endif
+  };
+  size_t reportsBefore = 0;
   for (const Case& c : cases) {
     WriteCrashingLibrary(c.script, c.duringStartup);
     CrashOutcome run = RunCrash();
-    const Death& death =
-        c.otherDeath.signal != 0 && run.status == c.otherDeath.signal ? c.otherDeath : c.death;
-    std::string line = std::string("glimor: ") + death.description;
-    if (*death.module != '\0') line += std::string(" in ") + death.module;
+    const bool aborted = c.mayAbort && run.status == SIGABRT;
+    const std::string description = aborted ? "Aborted" : c.description;
+    std::string line = "glimor: " + description;
+    if (*c.module != '\0' && !aborted) line += std::string(" in ") + c.module;
     EXPECT_FALSE(run.exited) << c.script;
     EXPECT_FALSE(run.timedOut) << c.script;
-    EXPECT_EQ(run.status, death.signal) << c.script;
+    EXPECT_EQ(run.status, aborted ? SIGABRT : c.signal) << c.script;
     EXPECT_EQ(run.err, line + "\n") << c.script;
     EXPECT_TRUE(run.boxShown) << c.script;
-    EXPECT_EQ(run.boxText, CrashText(death.description)) << c.script;
+    std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), std::min<size_t>(reportsBefore + 1, 10)) << c.script;
+    reportsBefore = reports.size();
+    std::string saved = "\n\nA report of the crash was saved as " + reportsPath + "/" +
+                        reports.back() + "; Ctrl+C copies it.";
+    std::string opening = "Glimor stopped unexpectedly: " + description + " in ";
+    if (*c.function != '\0') {
+      std::string where = LibdwPresent() ? std::string(c.function) + " (" + kExtension + ")"
+                                         : std::string(kExtension);
+      EXPECT_EQ(run.boxText, opening + where + "." + saved) << c.script;
+    } else {
+      std::string first = run.boxText.substr(0, run.boxText.find("\n\n"));
+      EXPECT_EQ(first.compare(0, opening.size(), opening), 0) << first;
+      std::string module =
+          (LibdwPresent() ? " (" + std::string(c.module) + ")" : std::string(c.module)) + ".";
+      EXPECT_TRUE(first.size() > module.size() &&
+                  first.compare(first.size() - module.size(), module.size(), module) == 0)
+          << first;
+      EXPECT_EQ(run.boxText.substr(first.size()), saved) << c.script;
+    }
     if (!adopted) continue;
     ASSERT_EQ(run.leftBehind.size(), 1u) << c.script;
     EXPECT_TRUE(WIFEXITED(run.leftBehind[0]) && WEXITSTATUS(run.leftBehind[0]) == 1) << c.script;
+  }
+}
+
+// The report of a crash in an extension with debug information: its
+// backtrace comes first and starts at the faulting function and source
+// line, the extension is listed with the build id its file has, and the
+// end of the message log holds the report the framework logged before.
+TEST_F(Crash, ReportNamesTheFunctionLineModuleAndLog) {
+  if (!LibdwPresent()) GTEST_SKIP() << "libdw.so.1 is not installed for this architecture";
+  WriteCrashingLibrary("crash_test report {the framework's last words}; crash_test null", false);
+  CrashOutcome run = RunCrash();
+  ASSERT_TRUE(run.boxShown);
+  std::vector<std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string& report = run.copied;
+  EXPECT_EQ(report.rfind("Glimor crash report " + reportsPath + "/" + reports[0] + "\n", 0), 0u)
+      << report;
+  size_t backtrace = report.find("\nBacktrace of the crashed thread:\n#0  ");
+  ASSERT_NE(backtrace, std::string::npos) << report;
+  EXPECT_LT(backtrace, report.find("\nRegisters:\n"));
+  EXPECT_LT(backtrace, report.find("\nModules:\n"));
+  std::string first = Section(report, "#0  ");
+  first = first.substr(0, first.find('\n'));
+  int line = LineOf(CRASH_TEST_SOURCE, "strcmp(kind, \"null\")", "*nullPointer = 1;");
+  ASSERT_GT(line, 0);
+  EXPECT_NE(first.find(" in CrashCmd+0x"), std::string::npos) << first;
+  EXPECT_NE(first.find(" (libcrash_test_extension.so+0x"), std::string::npos) << first;
+  EXPECT_NE(first.find(std::string(" at ") + CRASH_TEST_SOURCE + ":" + std::to_string(line)),
+            std::string::npos)
+      << first;
+  std::string id = ReadelfBuildId(CRASH_TEST_EXTENSION);
+  ASSERT_FALSE(id.empty());
+  EXPECT_NE(Section(report, "Modules:")
+                .find(std::string(" ") + CRASH_TEST_EXTENSION + " build id " + id + "\n"),
+            std::string::npos)
+      << report;
+  // The C library's functions are named as its source names them, without
+  // their symbols' versions.
+  std::string frames = Section(report, "Backtrace of the crashed thread:");
+  EXPECT_NE(frames.find(" in __libc_start_main+0x"), std::string::npos) << frames;
+  EXPECT_EQ(frames.find('@'), std::string::npos) << frames;
+  std::string log = report.substr(report.find("\nEnd of the framework's message log:\n"));
+  EXPECT_NE(log.find("the framework's last words"), std::string::npos) << log;
+  struct stat file;
+  ASSERT_EQ(stat((reportsPath + "/" + reports[0]).c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 07777, 0600u);
+}
+
+// A worker thread's crash is reported as that thread's: its own id, its
+// frames from the faulting function to the thread's start, not main's.
+TEST_F(Crash, ReportIsOfTheCrashedWorkerThread) {
+  if (!LibdwPresent()) GTEST_SKIP() << "libdw.so.1 is not installed for this architecture";
+  WriteCrashingLibrary("crash_test thread", false);
+  CrashOutcome run = RunCrash();
+  ASSERT_TRUE(run.boxShown);
+  std::string header = Section(run.copied, "Process ");
+  long process = 0, thread = 0;
+  ASSERT_EQ(std::sscanf(header.c_str(), "Process %ld, thread %ld", &process, &thread), 2) << header;
+  EXPECT_EQ(process, run.pid);
+  EXPECT_NE(thread, process);
+  std::string backtrace = Section(run.copied, "Backtrace of the crashed thread:");
+  EXPECT_NE(backtrace.find("#0  0x"), std::string::npos);
+  EXPECT_NE(backtrace.substr(0, backtrace.find("\n#1")).find(" in CrashOnWorker+"),
+            std::string::npos)
+      << backtrace;
+  EXPECT_EQ(backtrace.find(" in main+"), std::string::npos) << backtrace;
+}
+
+// An abort from glibc's heap check: its reason passes on standard error
+// before glimor's line, and the box and the report give it too; the box
+// names the function that called free.
+TEST_F(Crash, AbortGivesTheRuntimesReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator reports the free itself";
+#endif
+  WriteCrashingLibrary("crash_test heap", false);
+  CrashOutcome run = RunCrash();
+  EXPECT_EQ(run.status, SIGABRT);
+  EXPECT_EQ(run.err, "free(): invalid pointer\nglimor: Aborted\n");
+  ASSERT_TRUE(run.boxShown);
+  std::string where = LibdwPresent() ? "FreeInsideBlock (libcrash_test_extension.so)"
+                                     : "libcrash_test_extension.so";
+  EXPECT_EQ(run.boxText.substr(0, run.boxText.find("\n\nA report")),
+            "Glimor stopped unexpectedly: Aborted in " + where + ".\n\nfree(): invalid pointer");
+  EXPECT_NE(Section(run.copied, "Last output on standard error:").find("free(): invalid pointer"),
+            std::string::npos)
+      << run.copied;
+}
+
+// Reports never fill a disk: with ten older reports there, the crash's own
+// is kept and the oldest goes; other files stay.
+TEST_F(Crash, KeepsTheLastTenReports) {
+  std::vector<std::string> older;
+  for (int i = 0; i < 10; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "2020010%dT000000.000000Z-0000100.crash", i);
+    older.push_back(name);
+    WriteFile(reportsPath + "/" + name, "glimor crash report 1\n");
+  }
+  WriteFile(reportsPath + "/notes.txt", "mine\n");
+  WriteCrashingLibrary("crash_test null", false);
+  CrashOutcome run = RunCrash();
+  ASSERT_TRUE(run.boxShown);
+  std::vector<std::string> kept = Reports();
+  std::vector<std::string> expected(older.begin() + 1, older.end());
+  ASSERT_EQ(kept.size(), 10u);
+  EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.end() - 1), expected);
+  char own[32];
+  std::snprintf(own, sizeof own, "Z-%07d.crash", static_cast<int>(run.pid));
+  EXPECT_EQ(kept.back().substr(kept.back().size() - std::strlen(own)), own);
+  EXPECT_EQ(ReadFile(reportsPath + "/notes.txt"), "mine\n");
+}
+
+// A reports' directory that cannot be made (its parent is a file) or is
+// read-only (by its mode, or for root, a read-only bind mount in a private
+// mount namespace) costs the report, never the box: the box says that none
+// was written, and the process still ends by its signal after its line.
+TEST_F(Crash, NoReportStillShowsTheBox) {
+  struct Case {
+    const char* name;
+    std::string stateHome;
+    std::vector<std::string> argv;  // glimor's own command line when empty
+  };
+  WriteFile(state / "file", "");
+  std::vector<Case> cases = {{"parent is a file", state / "file", {}}};
+  const std::string readOnly = state / "read-only";
+  const std::string reports = readOnly + "/glimor/crashes";
+  ShellText("mkdir -p '" + reports + "'");
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(reports.c_str(), 0500), 0);
+    cases.push_back({"read-only by its mode", readOnly, {}});
+  } else if (!Emulated() && !ShellText("command -v unshare").empty()) {
+    cases.push_back(
+        {"read-only mount",
+         readOnly,
+         {"unshare", "--mount", "sh", "-c",
+          "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\"", "sh",
+          reports, launch.binary}});
+  }
+  WriteCrashingLibrary("crash_test null", false);
+  for (const Case& c : cases) {
+    launch.env["XDG_STATE_HOME"] = c.stateHome;
+    CrashOutcome run = RunCrash(15, c.argv);
+    EXPECT_EQ(run.status, SIGSEGV) << c.name;
+    EXPECT_EQ(run.err, "glimor: Segmentation fault in libcrash_test_extension.so\n") << c.name;
+    ASSERT_TRUE(run.boxShown) << c.name;
+    EXPECT_EQ(run.boxText,
+              "Glimor stopped unexpectedly: Segmentation fault in libcrash_test_extension.so.\n\n"
+              "No crash report was written.")
+        << c.name;
+  }
+  EXPECT_EQ(ShellText("ls -A '" + reports + "'"), "");
+  chmod(reports.c_str(), 0700);
+}
+
+// glimor stripped, its debug information installed by build id under
+// /usr/lib/debug (bound there in a private mount namespace): the report
+// gives glimor's own frames their source lines, which the stripped binary
+// alone does not have. The build's glimor is split as the package build
+// splits it; in the package check (GLIMOR_TEST_PACKAGE_CHECK=1) the
+// packaged glimor runs too, with the glimor-dbgsym package's files.
+TEST_F(Crash, InstalledDebugInformationGivesLines) {
+  if (!LibdwPresent()) GTEST_SKIP() << "libdw.so.1 is not installed for this architecture";
+  if (Emulated()) GTEST_SKIP() << "the emulator runs the binary itself";
+  if (geteuid() != 0 || ShellText("command -v unshare objcopy strip dpkg-deb").empty()) {
+    GTEST_SKIP() << "needs root, unshare, objcopy, strip and dpkg-deb";
+  }
+  struct Case {
+    const char* name;
+    std::string binary, debug;
+  };
+  TempDir split, packaged;
+  std::string id = ReadelfBuildId(launch.binary);
+  ASSERT_GT(id.size(), 2u);
+  std::string file = split / (".build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug");
+  WriteFile(file, "");
+  int status = 0;
+  ShellText("objcopy --only-keep-debug '" + launch.binary + "' '" + file + "' && strip " +
+                "--remove-section=.comment --strip-unneeded '" + launch.binary + "'",
+            &status);
+  ASSERT_EQ(status, 0);
+  std::vector<Case> cases = {{"the build's glimor", launch.binary, split.path()}};
+  const char* packageCheck = std::getenv("GLIMOR_TEST_PACKAGE_CHECK");
+  if (packageCheck != nullptr && std::string(packageCheck) == "1") {
+    ShellText("cd '" PACKAGE_CHECK_DIR
+              "/first' && for deb in glimor_*.deb glimor-dbgsym_*.deb; "
+              "do dpkg-deb -x \"$deb\" '" +
+                  packaged.path() + "' || exit 1; done",
+              &status);
+    ASSERT_EQ(status, 0) << "no glimor and glimor-dbgsym packages in " PACKAGE_CHECK_DIR "/first";
+    cases.push_back(
+        {"the packaged glimor", packaged / "usr/bin/glimor", packaged / "usr/lib/debug"});
+  }
+  WriteCrashingLibrary("crash_test null", false);
+  for (const Case& c : cases) {
+    launch.binary = c.binary;
+    CrashOutcome bare = RunCrash();
+    ASSERT_TRUE(bare.boxShown) << c.name;
+    std::string backtrace = Section(bare.copied, "Backtrace of the crashed thread:");
+    EXPECT_FALSE(NamesMainsLine(backtrace)) << c.name << "\n" << backtrace;
+    CrashOutcome run = RunCrash(
+        15, {"unshare", "--mount", "sh", "-c", "mount --bind \"$1\" /usr/lib/debug && exec \"$2\"",
+             "sh", c.debug, c.binary});
+    ASSERT_TRUE(run.boxShown) << c.name;
+    backtrace = Section(run.copied, "Backtrace of the crashed thread:");
+    EXPECT_TRUE(NamesMainsLine(backtrace)) << c.name << "\n" << backtrace;
   }
 }
 

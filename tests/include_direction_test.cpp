@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,8 +43,22 @@ std::string PartOf(const fs::path& relative) {
   return "shell/" + second->string();
 }
 
+// The path an #include line names inside its quotes or angle brackets, or
+// "" when the line is no #include.
+std::string IncludedPath(const std::string& line) {
+  const char* blank = " \t";
+  size_t at = line.find_first_not_of(blank);
+  if (at == std::string::npos || line[at] != '#') return "";
+  at = line.find_first_not_of(blank, at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+  at = line.find_first_not_of(blank, at + 7);
+  if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return "";
+  size_t end = line.find_first_of("\">", at + 1);
+  if (end == std::string::npos) return "";
+  return line.substr(at + 1, end - at - 1);
+}
+
 Scan ScanTree(const fs::path& root) {
-  static const std::regex include(R"(^\s*#\s*include\s*["<]((shell|misc/internal)/[^">]*)[">])");
   Scan scan;
   for (const char* top : {"misc", "shell"}) {
     if (!fs::is_directory(root / top)) continue;
@@ -67,9 +80,8 @@ Scan ScanTree(const fs::path& root) {
       std::ifstream in(path);
       std::string line;
       for (int number = 1; std::getline(in, line); ++number) {
-        std::smatch match;
-        if (!std::regex_search(line, match, include)) continue;
-        std::string included = match[1];
+        std::string included = IncludedPath(line);
+        if (included.rfind("shell/", 0) != 0 && included.rfind("misc/internal/", 0) != 0) continue;
         bool allowed = part == "misc";
         if (included.rfind("shell/", 0) == 0) {
           std::string target = PartOf(fs::path(included));

@@ -16,16 +16,19 @@ packages=(
   gfortran valgrind clang qemu-user gcovr tcl-thread ninja-build git
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
   debhelper appstream debootstrap iproute2
-  libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils openbox
+  libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils openbox libdw-dev
 )
 foreign=()
+# elfutils' libdw for the arm64 tests' error box: libdw1t64 from Debian 13 on.
+libdw=libdw1
+apt-cache show libdw1t64 >/dev/null 2>&1 && libdw=libdw1t64
 if [ "${1:-}" = "--arm64" ]; then
   foreign=(arm64)
   packages+=(
     crossbuild-essential-arm64 binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
     libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 pkgconf:arm64 tcl-thread:arm64
-    libxrandr-dev:arm64 libxtst-dev:arm64 libstdc++6:arm64
+    libxrandr-dev:arm64 libxtst-dev:arm64 libstdc++6:arm64 "$libdw:arm64"
   )
 fi
 

@@ -148,7 +148,7 @@ int StartupCompleteCommand(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const*)
 // comes. The box script gets the monitor's area and the key codes of A and
 // C besides the title and the text. The interpreter is left alive: the
 // process ends right after.
-void ShowErrorBox(const char* title, const char* text, bool displayReached) {
+void ShowErrorBox(const char* title, const char* text, bool displayReached, const char* copy) {
   XSetIOErrorHandler(OnDisplayLost);
   boxInterp = Tcl_CreateInterp();
   Tcl_SetVar(boxInterp, "argv0", "velor", TCL_GLOBAL_ONLY);
@@ -188,8 +188,9 @@ void ShowErrorBox(const char* title, const char* text, bool displayReached) {
       Tcl_NewStringObj(text, -1),
       NumberList({area.x, area.y, area.width, area.height}),
       NumberList({KeyOf(display, XK_a, 38), KeyOf(display, XK_c, 54)}),
+      Tcl_NewStringObj(copy != nullptr ? copy : "", -1),
   };
-  if (EvalWords(boxInterp, 5, words, TCL_EVAL_GLOBAL) != TCL_OK)
+  if (EvalWords(boxInterp, 6, words, TCL_EVAL_GLOBAL) != TCL_OK)
     ReportBoxFailure(Tcl_GetStringResult(boxInterp));
 }
 

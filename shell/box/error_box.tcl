@@ -17,10 +17,11 @@
 namespace eval ::tk {}
 proc ::tk::ScreenChanged {screen} {}
 
-proc ZEL_ErrorBox {title message area keys} {
-    global zel_panic_area zel_panic_keys
+proc ZEL_ErrorBox {title message area keys copy} {
+    global zel_panic_area zel_panic_keys zel_panic_copy
     set zel_panic_area $area
     set zel_panic_keys $keys
+    set zel_panic_copy $copy
     # Laid out while withdrawn, so that the box appears once, at its size.
     wm withdraw .
     wm title . $title
@@ -258,11 +259,14 @@ proc ZEL_PanicUtf8 {text} {
         [encoding convertto utf-8 [string map [list \0 \uFFFD] $text]]
 }
 
-# Puts the selected text, or the whole message when nothing is selected, on
-# the clipboard.
+# Puts the selected text on the clipboard; with nothing selected, the text
+# to copy (the crash report the message names) or, without one, the whole
+# message.
 proc ZEL_PanicCopy {} {
     if {[llength [.text tag ranges sel]] > 0} {
         set text [.text get sel.first sel.last]
+    } elseif {$::zel_panic_copy ne ""} {
+        set text $::zel_panic_copy
     } else {
         set text [.text get 1.0 end-1c]
     }

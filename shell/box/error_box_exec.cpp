@@ -19,6 +19,7 @@
 
 #include <tcl.h>
 
+#include "shell/box/crash_symbols.h"
 #include "shell/box/error_box.h"
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
@@ -183,7 +184,7 @@ void NoteBoxDisplay(const char* name, int connection) {
   published.store(block, std::memory_order_release);
 }
 
-void ExecErrorBox(const char* title, const char* text, int errorStream) {
+void ExecErrorBox(const char* title, const char* text, int errorStream, const char* report) {
   const ImageBlock* block = published.load(std::memory_order_acquire);
   if (block == nullptr) return;
   if (errorStream < 0) {
@@ -208,12 +209,13 @@ void ExecErrorBox(const char* title, const char* text, int errorStream) {
     envp = block->envp.data();
   }
   RestoreLaunchState();
-  const char* words[5] = {};
+  const char* words[6] = {};
   int count = 0;
   if (!block->wrapper.empty()) words[count++] = block->wrapper.c_str();
   words[count++] = block->executable.c_str();
   words[count++] = title;
   words[count++] = text;
+  if (report != nullptr) words[count++] = report;
   char* const* argv = const_cast<char* const*>(words);
   if (block->wrapper.empty()) ExecRunningProgram(argv, envp);
   if (*words[0] != '\0') execve(words[0], argv, envp);
@@ -224,7 +226,7 @@ void ExecErrorBox(const char* title, const char* text, int errorStream) {
 // its windows and releases its grabs.
 void RunErrorBoxIfAsked(int argc, char** argv) {
   const char* marker = std::getenv(kMarker);
-  if (marker == nullptr || argc != 3) return;
+  if (marker == nullptr || (argc != 3 && argc != 4)) return;
   int connection = std::atoi(marker);
   if (connection > STDERR_FILENO) shutdown(connection, SHUT_RDWR);
   // Named for the program rather than for the file the exec went through
@@ -237,6 +239,11 @@ void RunErrorBoxIfAsked(int argc, char** argv) {
   unsetenv(kMarker);
   Tcl_FindExecutable(argv[0]);
   Tcl_SetPanicProc(BoxFailed);
-  ShowErrorBox(argv[1], argv[2], connection >= 0);
+  if (argc == 4) {
+    auto [text, copy] = CrashErrorBoxTexts(argv[2], argv[3]);
+    ShowErrorBox(argv[1], text.c_str(), connection >= 0, copy.c_str());
+  } else {
+    ShowErrorBox(argv[1], argv[2], connection >= 0);
+  }
   ExitImmediately(1);
 }

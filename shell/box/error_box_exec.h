@@ -45,13 +45,16 @@ void NoteBoxDisplay(const char* name, int connection);
 // Replaces the process image with the box process, showing the title and the
 // text (the interpreter's internal form, as Tk takes it), with errorStream
 // as its standard error (-1: /dev/null, or none when that cannot be opened).
+// With a report (a crash report's path, or empty when none could be
+// written) it is the box of a crash: see CrashErrorBoxTexts.
 // The display connection crosses the exec only while its descriptor still
 // holds the connection. Async-signal-safe: no allocation, no lock, no Tcl,
 // so it may be called from a signal handler, in a child just forked from a
 // crashed process, or in place from a panic on any thread, during exit too.
 // Returns only when the exec failed (nothing prepared, the executable gone,
 // no /proc); descriptor 2 is then errorStream, or /dev/null.
-void ExecErrorBox(const char* title, const char* text, int errorStream);
+void ExecErrorBox(const char* title, const char* text, int errorStream,
+                  const char* report = nullptr);
 
 // In the box process (glimor started by ExecErrorBox), shows the box and ends
 // the process with status 1; otherwise returns at once. Call first in main.

@@ -26,6 +26,10 @@ int savedFd = STDERR_FILENO;
 bool identified = false;  // glimor started with a standard error
 dev_t savedDevice = 0;
 ino_t savedInode = 0;
+// Descriptor 2's file once it leads to the stream through a helper.
+bool routed = false;
+dev_t routeDevice = 0;
+ino_t routeInode = 0;
 Tcl_Encoding savedEncoding = nullptr;
 
 // Cleared by the interpreter's exit handlers: Tcl_Finalize frees every
@@ -45,11 +49,12 @@ long long NowMilliseconds() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-bool HoldsStream(int fd) {
+bool HoldsFile(int fd, dev_t device, ino_t inode) {
   struct stat identity;
-  return fstat(fd, &identity) == 0 && identity.st_dev == savedDevice &&
-         identity.st_ino == savedInode;
+  return fstat(fd, &identity) == 0 && identity.st_dev == device && identity.st_ino == inode;
 }
+
+bool HoldsStream(int fd) { return HoldsFile(fd, savedDevice, savedInode); }
 
 // One write of at most PIPE_BUF bytes, which a pipe that polls writable
 // takes without blocking; a socket is written without waiting at all.
@@ -127,11 +132,20 @@ void SaveErrorStream() {
   saved = true;
 }
 
+void NoteErrorStreamRoute() {
+  struct stat identity;
+  if (!identified || fstat(STDERR_FILENO, &identity) != 0) return;
+  routeDevice = identity.st_dev;
+  routeInode = identity.st_ino;
+  routed = true;
+}
+
 int ErrorStreamFd() {
   if (!saved) return STDERR_FILENO;
   if (!identified) return -1;
   if (HoldsStream(savedFd)) return savedFd;
   if (savedFd != STDERR_FILENO && HoldsStream(STDERR_FILENO)) return STDERR_FILENO;
+  if (routed && HoldsFile(STDERR_FILENO, routeDevice, routeInode)) return STDERR_FILENO;
   return -1;
 }
 

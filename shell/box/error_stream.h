@@ -13,11 +13,16 @@
 // encoding the interpreter's system encoding.
 void SaveErrorStream();
 
+// Notes that descriptor 2, while it holds the file it holds now, leads to
+// the stream too (a pipe to a helper that copies it there). Call once, on
+// the main thread, after SaveErrorStream and before any thread starts.
+void NoteErrorStreamRoute();
+
 // Returns a descriptor that holds the stream glimor was started with: the
 // saved duplicate while it still holds that file, else descriptor 2 when it
-// does, else -1 (a library closed both, or gave their numbers to files of
-// its own, or glimor started without standard error). Descriptor 2 before
-// SaveErrorStream. Async-signal-safe.
+// does or still is the noted route to it, else -1 (a library closed them,
+// or gave their numbers to files of its own, or glimor started without
+// standard error). Descriptor 2 before SaveErrorStream. Async-signal-safe.
 int ErrorStreamFd();
 
 // Writes the bytes to the stream ErrorStreamFd gives, waiting while it is

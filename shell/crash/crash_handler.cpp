@@ -17,6 +17,9 @@
 
 #include "shell/box/error_box_exec.h"
 #include "shell/box/error_stream.h"
+#include "shell/crash/crash_report.h"
+#include "shell/crash/error_capture.h"
+#include "shell/crash/mapping_list.h"
 
 namespace {
 
@@ -80,36 +83,25 @@ uintptr_t FaultingInstruction(const void* context) {
 #endif
 }
 
-// Reads a hexadecimal number at text, advancing it past the digits.
-uintptr_t ReadHex(const char*& text) {
-  uintptr_t value = 0;
-  for (;; ++text) {
-    char c = *text;
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return value;
-    value = value << 4 | static_cast<uintptr_t>(digit);
-  }
-}
+// Copies the file name (without its directory) of the mapping that holds
+// the address to the Found's name; ends the list's reading once found.
+struct Found {
+  uintptr_t address;
+  char* name;
+  size_t size;
+  bool found;
+};
 
-// Copies the file name (without its directory) of the mapping listed on the
-// line of /proc/self/maps to name, when the mapping holds the address.
-bool LineHolds(const char* line, uintptr_t address, char* name, size_t size) {
-  uintptr_t start = ReadHex(line);
-  if (*line++ != '-') return false;
-  uintptr_t end = ReadHex(line);
-  if (address < start || address >= end) return false;
-  // The path follows four fields: permissions, offset, device and inode.
-  for (int field = 0; field < 4; ++field) {
-    while (*line == ' ') ++line;
-    while (*line != '\0' && *line != ' ') ++line;
-  }
-  while (*line == ' ') ++line;
-  if (*line != '/') return false;
-  const char* base = std::strrchr(line, '/') + 1;
+bool CheckMapping(const Mapping& mapping, void* context) {
+  auto* wanted = static_cast<Found*>(context);
+  if (wanted->address < mapping.start || wanted->address >= mapping.end) return true;
+  if (mapping.path == nullptr) return false;
+  const char* base = std::strrchr(mapping.path, '/') + 1;
   size_t length = std::strlen(base);
-  if (length == 0 || length >= size) return false;
-  std::memcpy(name, base, length + 1);
-  return true;
+  if (length == 0 || length >= wanted->size) return false;
+  std::memcpy(wanted->name, base, length + 1);
+  wanted->found = true;
+  return false;
 }
 
 // Opens /proc/self/maps. Where every descriptor is in use, the one held
@@ -135,29 +127,10 @@ int OpenMaps() {
 bool ModuleAt(uintptr_t address, char* name, size_t size) {
   int maps = OpenMaps();
   if (maps < 0) return false;
-  char buffer[4096];
-  size_t kept = 0;
-  bool found = false;
-  for (;;) {
-    ssize_t got = read(maps, buffer + kept, sizeof buffer - 1 - kept);
-    if (got <= 0) break;
-    size_t filled = kept + static_cast<size_t>(got);
-    buffer[filled] = '\0';
-    char* line = buffer;
-    for (char* newline; !found && (newline = std::strchr(line, '\n')) != nullptr;
-         line = newline + 1) {
-      *newline = '\0';
-      found = LineHolds(line, address, name, size);
-    }
-    if (found) break;
-    // An unfinished last line moves to the front; one that fills the whole
-    // buffer is dropped.
-    kept = static_cast<size_t>(buffer + filled - line);
-    if (kept == sizeof buffer - 1) kept = 0;
-    std::memmove(buffer, line, kept);
-  }
+  Found wanted = {address, name, size, false};
+  ForEachMapping(maps, CheckMapping, &wanted);
   close(maps);
-  return found;
+  return wanted.found;
 }
 
 // Starts the error box showing the text in a child process, which shares
@@ -169,15 +142,35 @@ bool ModuleAt(uintptr_t address, char* name, size_t size) {
 // (a fork without the fork handlers that a library may have registered);
 // the crash signals stay blocked in it until then, so that a fault there
 // ends it at once.
-void StartBox(const char* text) {
+void StartBox(const char* text, const char* report) {
   if (_Fork() != 0) return;
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) close(fd);
   int none = open("/dev/null", O_RDWR);
   if (none >= 0) {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(none, fd);
   }
-  ExecErrorBox(kBoxTitle, text, none >= 0 ? STDERR_FILENO : -1);
+  ExecErrorBox(kBoxTitle, text, none >= 0 ? STDERR_FILENO : -1, report);
   _exit(1);
+}
+
+// Adds the last lines the runtime wrote to standard error just before the
+// abort (glibc's heap checks, assert, the C++ runtime's terminate): at most
+// three lines, their control characters but tabs as blanks.
+void AddAbortReason(FixedText& text) {
+  char captured[512];
+  size_t length = CapturedError(captured, sizeof captured - 1, true);
+  while (length > 0 && (captured[length - 1] == '\n' || captured[length - 1] == ' ')) --length;
+  if (length == 0) return;
+  size_t start = length;
+  for (int lines = 0; start > 0; --start) {
+    if (captured[start - 1] == '\n' && ++lines == 3) break;
+  }
+  for (size_t i = start; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(captured[i]);
+    if (c < 0x20 && c != '\n' && c != '\t') captured[i] = ' ';
+  }
+  captured[length] = '\0';
+  text << "\n\n" << captured + start;
 }
 
 // Waits, for a bounded time, while the first crash's handler does its work
@@ -213,23 +206,32 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
   }
   const char* description = sigdescr_np(signal);
   if (description == nullptr) description = "Unknown signal";
+  // What glimor wrote to standard error before the crash (an abort's reason
+  // among it) comes first, and is in the report.
+  WaitForCapturedError(200);
 
   FixedText line;
   line << "glimor: " << description;
   char module[256];
   // A signal the kernel raised for an instruction names that instruction's
   // module; one sent by a process (or abort) has no faulting instruction.
-  if (info->si_code > 0 && ModuleAt(FaultingInstruction(context), module, sizeof module)) {
-    line << " in " << module;
-  }
+  bool inModule =
+      info->si_code > 0 && ModuleAt(FaultingInstruction(context), module, sizeof module);
+  if (inModule) line << " in " << module;
   line << "\n";
   WriteErrorBytes(line.c_str(), line.size());
 
   FixedText text;
-  text << "Glimor stopped unexpectedly: " << description
-       << ".\n\nThe framework's log and, where the system keeps one, a core dump have the "
-          "details.";
-  StartBox(text.c_str());
+  text << "Glimor stopped unexpectedly: " << description;
+  if (inModule) text << " in " << module;
+  text << ".";
+  if (signal == SIGABRT) AddAbortReason(text);
+  static char report[4096];
+  const char* reportArgument = nullptr;
+  if (CrashReportPrepared()) {
+    reportArgument = WriteCrashReport(signal, info, context, report, sizeof report) ? report : "";
+  }
+  StartBox(text.c_str(), reportArgument);
   EndBySignal(signal);
 }
 
@@ -237,9 +239,13 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 
 // Threads that glimor's process starts get an alternate stack of their own
 // (shell/crash/thread_start.cpp).
-void InstallCrashHandler() {
+bool CrashHandlingWanted() {
   const char* off = std::getenv(kNoCrashBox);
-  if (off != nullptr && *off != '\0') return;
+  return off == nullptr || *off == '\0';
+}
+
+void InstallCrashHandler() {
+  if (!CrashHandlingWanted()) return;
   glimorProcess = getpid();
   spareFd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   struct stat identity;

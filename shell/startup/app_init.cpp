@@ -13,6 +13,7 @@
 #include "shell/box/application_silence.h"
 #include "shell/box/display_wait.h"
 #include "shell/box/error_box_exec.h"
+#include "shell/crash/crash_report.h"
 #include "shell/extensions/unload_check.h"
 #include "shell/startup/bootstrap_scripts.h"
 #include "shell/startup/framework_init.h"
@@ -73,6 +74,7 @@ int AppInit(Tcl_Interp* interp) {
   NoteTkCommands(interp);
   Display* display = Tk_Display(Tk_MainWindow(interp));
   NoteBoxDisplay(DisplayString(display), ConnectionNumber(display));
+  NoteCrashReportTk(Tcl_GetVar(interp, "tk_patchLevel", TCL_GLOBAL_ONLY));
   Tcl_StaticPackage(interp, "Tk", Tk_Init, Tk_SafeInit);
   if (FrameworkInit(interp) == TCL_ERROR) {
     PanicHandler(kFrameworkError, Tcl_GetStringResult(interp));

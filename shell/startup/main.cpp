@@ -9,6 +9,8 @@
 #include "shell/box/launch_state.h"
 #include "shell/box/standard_input.h"
 #include "shell/crash/crash_handler.h"
+#include "shell/crash/crash_report.h"
+#include "shell/crash/error_capture.h"
 #include "shell/startup/app_init.h"
 #include "shell/startup/executable_path.h"
 #include "shell/startup/panic_handler.h"
@@ -24,7 +26,9 @@ int main(int argc, char** argv, char** environment) {
   DetachStandardInput();
   RegisterExecutablePath(argv[0]);
   SaveErrorStream();
+  if (CrashHandlingWanted()) CaptureStandardError();
   PrepareErrorBoxExec(environment);
+  PrepareCrashReport();
   InstallCrashHandler();
 
   char* name = new char[sizeof "velor"];

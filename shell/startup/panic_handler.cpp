@@ -15,6 +15,7 @@
 #include "shell/box/error_stream.h"
 #include "shell/box/exit_immediately.h"
 #include "shell/box/whole_characters.h"
+#include "shell/crash/error_capture.h"
 #include "shell/startup/well_formed_text.h"
 
 using velor::misc::internal::OnMainThread;
@@ -48,6 +49,8 @@ void PanicHandler(const char* format, ...) {
   char shown[sizeof text];
   WellFormedText(text, shown, sizeof shown);
 
+  // What the library wrote to standard error before comes first.
+  WaitForCapturedError(200);
   WriteErrorText(shown);
   const bool onMainThread = OnMainThread();
   if (!onMainThread || !boxShowing) ExecErrorBox(kBoxTitle, shown, ErrorStreamFd());

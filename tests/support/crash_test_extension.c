@@ -73,7 +73,7 @@ __attribute__((destructor)) static void WhileExiting(void) {
 }
 
 /* Reads a page of a mapped file after the file was truncated. */
-static int ReadTruncatedMapping(void) {
+__attribute__((noinline)) static int ReadTruncatedMapping(void) {
   char path[] = "/tmp/crash_test_XXXXXX";
   long page = sysconf(_SC_PAGESIZE);
   volatile char *mapped;
@@ -86,13 +86,29 @@ static int ReadTruncatedMapping(void) {
   return mapped[0];
 }
 
+/* Adds the text to the framework's message log as a report of the framework does
+ * (crash_test_report.cpp). */
+int CrashTestReport(const char *text);
+
+static volatile int freed = 0;
+
+/* Frees a pointer into the middle of a block: glibc's heap check aborts. The
+ * store after the call keeps this frame on the stack; the volatile block keeps
+ * the compiler from dropping the allocation and its free. */
+__attribute__((noinline)) static void FreeInsideBlock(void) {
+  volatile size_t offset = 16;
+  char *volatile block = malloc(64);
+  free(block + offset);
+  freed = 1;
+}
+
 static void ReturningPanic(const char *format, ...) { (void)format; }
 
 /* Crashes after what leave made of the process's descriptors: 'r' closes
  * 3-1023 and opens the file path (which takes the lowest free number), 'f'
  * fills standard error while it is a pipe or a FIFO (non-blocking until it
  * is full, then blocking again), 'u' uses up every descriptor. */
-static int CrashAfter(char leave, const char *path) {
+__attribute__((noinline)) static int CrashAfter(char leave, const char *path) {
   int fd;
   if (leave == 'r') {
     for (fd = 3; fd < 1024; ++fd) close(fd);
@@ -116,7 +132,7 @@ static int CrashAfter(char leave, const char *path) {
 }
 
 /* Starts the threads (and the caller too, when withMain) crashing at once. */
-static int CrashAtOnce(int threads, int withMain) {
+__attribute__((noinline)) static int CrashAtOnce(int threads, int withMain) {
   pthread_t worker[2];
   int i;
   pthread_barrier_init(&together, NULL, (unsigned)(threads + withMain));
@@ -132,14 +148,19 @@ static int CrashAtOnce(int threads, int withMain) {
  * pointer), overflow (of the calling thread's stack), abort, bus (SIGBUS from a truncated mapped
  * file), divide (an integer division by zero, which traps where the processor traps it), thread (a
  * null pointer on a worker thread, while the main thread waits for it), panic (Tcl's panic after
- * this extension's own panic procedure returned). Returns an error only when the crash did not
- * happen. More kinds: thread-overflow (a worker's stack overflows), two-threads and
- * main-and-worker (crashes on two threads at once), at-exit null|panic|worker (arms the module's
- * destructor, for an exit that follows), reuse-stream path, full-stderr and files (the kinds of
- * CrashAfter). */
+ * this extension's own panic procedure returned), heap (a free that glibc's heap check refuses);
+ * "crash_test report TEXT" reports the text through the framework. Returns an error only when
+ * the crash did not happen. More kinds: thread-overflow (a worker's stack overflows), two-threads
+ * and main-and-worker (crashes on two threads at once), at-exit null|panic|worker (arms the
+ * module's destructor, for an exit that follows), reuse-stream path, full-stderr and files (the
+ * kinds of CrashAfter). */
 static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   const char *kind;
   (void)data;
+  if (objc == 3 && strcmp(Tcl_GetString(objv[1]), "report") == 0) {
+    CrashTestReport(Tcl_GetString(objv[2]));
+    return TCL_OK;
+  }
   if (objc != 2 && objc != 3) {
     Tcl_WrongNumArgs(interp, 1, objv, "kind ?argument?");
     return TCL_ERROR;
@@ -169,6 +190,8 @@ static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     *nullPointer = 1;
   } else if (strcmp(kind, "abort") == 0) {
     abort();
+  } else if (strcmp(kind, "heap") == 0) {
+    FreeInsideBlock();
   } else if (strcmp(kind, "bus") == 0) {
     ReadTruncatedMapping();
   } else if (strcmp(kind, "divide") == 0) {
@@ -199,7 +222,9 @@ static int CrashCmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *cons
   return TCL_ERROR;
 }
 
+/* Built as extensions are, against Tcl's stubs (which the support library's report needs). */
 int Crashtest_Init(Tcl_Interp *interp) {
+  if (Tcl_InitStubs(interp, "8.6", 0) == NULL) return TCL_ERROR;
   Tcl_CreateObjCommand(interp, "crash_test", CrashCmd, NULL, NULL);
   return TCL_OK;
 }

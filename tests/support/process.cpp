@@ -183,6 +183,10 @@ std::map<std::string, std::string> BaseEnvironment() {
   // home (as Debian's build daemons run) gets no warning about it.
   env["XDG_CACHE_HOME"] = TEST_CACHE_DIR;
   env["LANG"] = "C.UTF-8";
+  // Crash reports of the programs under test stay out of the user's home.
+  const char* temporary = std::getenv("TMPDIR");
+  env["XDG_STATE_HOME"] = std::string(temporary != nullptr ? temporary : "/tmp") +
+                          "/glimor-test-state-" + std::to_string(getuid());
   // A sanitizer run's settings reach the programs under test too.
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env[name] = value;
