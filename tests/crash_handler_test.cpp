@@ -320,26 +320,30 @@ TEST_F(Crash, ShowsTheBoxAndEndsBySignal) {
     bool mayAbort = false;  // or ends by abort(), called from the same module
   };
   const char kExtension[] = "libcrash_test_extension.so";
-  const Case cases[] = {
-    {"crash_test null", false, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
-    {"crash_test null", true, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
-    {"crash_test overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
-    {"crash_test abort", false, SIGABRT, "Aborted", "", "CrashCmd"},
-    {"crash_test bus", false, SIGBUS, "Bus error", kExtension, "ReadTruncatedMapping"},
-#if !defined(__aarch64__)  // its integer division does not trap
-    {"crash_test divide", false, SIGFPE, "Floating point exception", kExtension, "CrashCmd"},
-#endif
-    {"crash_test thread", false, SIGSEGV, "Segmentation fault", kExtension, "CrashOnWorker"},
-    {"crash_test thread-overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
-    {"crash_test at-exit null; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
-     "WhileExiting"},
-    {"crash_test at-exit worker; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
-     "CrashWhenWoken"},
-#if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
-    // Tcl's panic faults inside Tcl in some versions, calls abort() in others.
-    {"crash_test panic", false, SIGSEGV, "Segmentation fault", "libtcl8.6.so", "", true},
-#endif
+  // A list without preprocessor lines inside, which every clang-format
+  // version lays out alike.
+  std::vector<Case> cases = {
+      {"crash_test null", false, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
+      {"crash_test null", true, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
+      {"crash_test overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
+      {"crash_test abort", false, SIGABRT, "Aborted", "", "CrashCmd"},
+      {"crash_test bus", false, SIGBUS, "Bus error", kExtension, "ReadTruncatedMapping"},
+      {"crash_test thread", false, SIGSEGV, "Segmentation fault", kExtension, "CrashOnWorker"},
+      {"crash_test thread-overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
+      {"crash_test at-exit null; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
+       "WhileExiting"},
+      {"crash_test at-exit worker; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
+       "CrashWhenWoken"},
   };
+#if !defined(__aarch64__)  // its integer division does not trap
+  cases.push_back(
+      {"crash_test divide", false, SIGFPE, "Floating point exception", kExtension, "CrashCmd"});
+#endif
+#if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
+  // Tcl's panic faults inside Tcl in some versions, calls abort() in others.
+  cases.push_back(
+      {"crash_test panic", false, SIGSEGV, "Segmentation fault", "libtcl8.6.so", "", true});
+#endif
   size_t reportsBefore = 0;
   for (const Case& c : cases) {
     WriteCrashingLibrary(c.script, c.duringStartup);
