@@ -494,7 +494,14 @@ TEST_F(FailedLibrary, InPlaceBoxWhenNoImageCanStart) {
   EXPECT_TRUE(run.shown);
   EXPECT_TRUE(deleted) << "the executable was not deleted";
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Unable to create user interface:\n\nno image\n");
+  // Without /proc the loader cannot expand $ORIGIN in the name of the load
+  // check's audit module; it says so first and starts glimor without it.
+  const std::string notice =
+      "ERROR: ld.so: object 'libglimor-load-check.so' cannot be loaded "
+      "as audit interface: cannot open shared object file; ignored.\n";
+  std::string err = run.err;
+  if (err.rfind(notice, 0) == 0) err.erase(0, notice.size());
+  EXPECT_EQ(err, "Unable to create user interface:\n\nno image\n");
 }
 
 namespace {

@@ -305,8 +305,9 @@ TEST_F(Sdk, ExtensionInGlimorExitsCleanlyUnderMemcheck) {
   if (std::string(SANITIZER_FLAGS) != "") GTEST_SKIP() << "the sanitizer build checks this itself";
   if (Emulated()) GTEST_SKIP() << "valgrind cannot run the emulated program";
   if (ShellOutput("command -v valgrind").empty()) GTEST_SKIP() << "valgrind is not installed";
-  ProcessResult run = RunInGlimor(ExtensionScript(Examples(), Probes(), "exit 0"),
-                                  "valgrind --quiet --error-exitcode=99 --leak-check=no");
+  ProcessResult run =
+      RunInGlimor(ExtensionScript(Examples(), Probes(), "exit 0"),
+                  "valgrind --quiet --error-exitcode=99 --leak-check=no --run-libc-freeres=no");
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(LineValue(run.out, "log"), "first line|");
@@ -331,8 +332,8 @@ exit 0
   for (const char* name : {"probex", "probey"}) {
     std::string file = Probes() + "/" + name + "/lib" + name + ".so";
     EXPECT_EQ(LineValue(run.out, name),
-              "1 couldn't load file \"" + file +
-                  "\": its copy of the Velor support library is "
+              "1 couldn't load file \"" + file + "\": " + file +
+                  ": its copy of the Velor support library is "
                   "private (linked with -Bsymbolic, --exclude-libs or a version script that hides "
                   "the library's symbols), so it would not share glimor's interpreter, message log "
                   "and reports; link it without those options")
@@ -383,8 +384,8 @@ TEST_F(Sdk, ExtensionOfAnotherVersionIsRefusedInGlimor) {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(LineValue(run.out, "refused"),
-            "1 couldn't load file \"" + file +
-                "\": it was built with version 0.0.1 of the Velor "
+            "1 couldn't load file \"" + file + "\": " + file +
+                ": it was built with version 0.0.1 of the Velor "
                 "support library, and this glimor carries version 0.0.0; rebuild it with the "
                 "support library 0.0.0")
       << run.out;
@@ -493,16 +494,16 @@ exit 0
       "or a version script that hides the library's symbols), so it would not share glimor's "
       "interpreter, message log and reports; link it without those options";
   for (const char* path : {"top", "child", "grandchild", "safe", "thread"}) {
-    EXPECT_EQ(LineValue(run.out, path),
-              "1 {couldn't load file \"" + file + "\": " + reason + "} {VELOR LOAD PRIVATE 0.0.0}")
+    EXPECT_EQ(LineValue(run.out, path), "1 {couldn't load file \"" + file + "\": " + file + ": " +
+                                            reason + "} {VELOR LOAD PRIVATE 0.0.0}")
         << path << "\n"
         << run.out;
   }
   std::string safeBase = LineValue(run.out, "safebase");
   EXPECT_EQ(safeBase.rfind("1 ", 0), 0u) << safeBase;
   EXPECT_NE(safeBase.find(reason), std::string::npos) << safeBase;
-  EXPECT_EQ(LineValue(run.out, "bare"),
-            "1 {couldn't load file \"libprobex.so\": " + reason + "} {VELOR LOAD PRIVATE 0.0.0}")
+  EXPECT_EQ(LineValue(run.out, "bare"), "1 {couldn't load file \"libprobex.so\": " + file + ": " +
+                                            reason + "} {VELOR LOAD PRIVATE 0.0.0}")
       << run.out;
   EXPECT_EQ(run.err.find("probe probex constructed"), std::string::npos) << run.err;
 }
@@ -1137,8 +1138,9 @@ velordemo::fatal 9 {lost fatal}
 // glimor exports the library for extensions to bind to, and nothing else:
 // every C++ name lies in the library's versioned namespace, and the only
 // plain names are the process-wide variables shared with extensions, the
-// load check's dlopen and dlerror, the pthread_create that gives threads
-// their signal stack (and what the linker itself defines), so
+// load check's dlerror and the variable its audit module fills in, the
+// pthread_create that gives threads their signal stack (and what the linker
+// itself defines), so
 // an extension's own function of a library name is never replaced by
 // glimor's.
 TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
@@ -1171,7 +1173,8 @@ TEST(GlimorExports, OnlyVersionedNamesAndTheSharedVariables) {
   }
   std::sort(plain.begin(), plain.end());
   EXPECT_GT(count, 50) << nm.out;
-  const std::vector<std::string> expected = {"dlerror",   "dlopen",        "pthread_create",
-                                             "zelInterp", "zelInterpNoTk", "zelInterpVersion"};
+  const std::vector<std::string> expected = {"dlerror",        "glimor_load_refusal_query",
+                                             "pthread_create", "zelInterp",
+                                             "zelInterpNoTk",  "zelInterpVersion"};
   EXPECT_EQ(plain, expected) << nm.out;
 }

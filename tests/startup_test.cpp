@@ -444,7 +444,15 @@ TEST_F(Startup, WithoutProcTheSearchStartsFromTheCommandPath) {
   EXPECT_EQ(LineValue(direct.out, "executable"), binary);
   EXPECT_EQ(LineValue(direct.out, "library"), prefix / "library");
   EXPECT_EQ(linked.status, 1);
-  EXPECT_EQ(linked.err, SearchFailure(TEST_TCLTK, "") + "\n");
+  // Without /proc the loader cannot expand $ORIGIN in the name of the load
+  // check's audit module: it says so, once before glimor's text and once
+  // at the end, and starts glimor without the check.
+  std::string notice =
+      "ERROR: ld.so: object 'libglimor-load-check.so' cannot be loaded "
+      "as audit interface: cannot open shared object file; ignored.\n";
+  std::string err = linked.err;
+  for (size_t at; (at = err.find(notice)) != std::string::npos;) err.erase(at, notice.size());
+  EXPECT_EQ(err, SearchFailure(TEST_TCLTK, "") + "\n");
   EXPECT_EQ(linkedWithProc.status, 0) << "with /proc the link is resolved: " << linkedWithProc.err;
 }
 

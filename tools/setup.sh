@@ -95,3 +95,19 @@ install_missing "${packages[@]}"
 # of clang: those of the installed one.
 clang_major=$(clang -dumpversion)
 install_missing "libclang-rt-${clang_major%%.*}-dev"
+
+# Tcl's own load and unload tests, with the test packages of unix/dltest,
+# run inside glimor (extension_guard_test): Debian's tcl8.6 source package,
+# unpacked into /usr/local/src/tcl8.6 (needs a deb-src line for apt-get).
+tcl_source=/usr/local/src/tcl8.6
+if [ ! -f "$tcl_source/unix/dltest/pkga.c" ]; then
+  if [ "$(id -u)" -eq 0 ] && scratch=$(mktemp -d) &&
+    (cd "$scratch" && apt-get source -q --download-only tcl8.6 >/dev/null 2>&1); then
+    rm -rf "$tcl_source"
+    dpkg-source --no-check -x "$scratch"/tcl8.6_*.dsc "$tcl_source" >/dev/null
+    rm -rf "$scratch"
+  else
+    echo "Tcl's load tests are skipped without Debian's tcl8.6 source in $tcl_source:" >&2
+    echo "  add a deb-src line, then: apt-get source tcl8.6 and unpack it there" >&2
+  fi
+fi

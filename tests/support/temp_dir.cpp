@@ -47,5 +47,10 @@ std::string InstallBinary(const std::string& prefix) {
   fs::path target = fs::path(prefix) / "bin" / "glimor";
   fs::create_directories(target.parent_path());
   fs::copy_file(GLIMOR_BINARY, target, fs::copy_options::overwrite_existing);
+  // The load check's audit module, which glimor names relative to bin/.
+  fs::path audit = fs::path(prefix) / "lib/glimor/libglimor-load-check.so";
+  fs::create_directories(audit.parent_path());
+  fs::copy_file(fs::path(GLIMOR_BINARY).parent_path() / "../lib/glimor/libglimor-load-check.so",
+                audit, fs::copy_options::overwrite_existing);
   return target.string();
 }
