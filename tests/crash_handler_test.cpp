@@ -407,8 +407,15 @@ TEST_F(Crash, ReportNamesTheFunctionLineModuleAndLog) {
   ASSERT_GT(line, 0);
   EXPECT_NE(first.find(" in CrashCmd+0x"), std::string::npos) << first;
   EXPECT_NE(first.find(" (libcrash_test_extension.so+0x"), std::string::npos) << first;
-  EXPECT_NE(first.find(std::string(" at ") + CRASH_TEST_SOURCE + ":" + std::to_string(line)),
-            std::string::npos)
+  // The source file as the compiler recorded it: by its absolute path, or
+  // relative to the tree where the build maps its path away (as Debian's
+  // package builds do).
+  const std::string place = ":" + std::to_string(line);
+  const size_t at = first.find(" at ");
+  ASSERT_NE(at, std::string::npos) << first;
+  const std::string where = first.substr(at + 4);
+  EXPECT_TRUE(where.rfind(CRASH_TEST_SOURCE + place, 0) == 0 ||
+              where.rfind("./tests/support/crash_test_extension.c" + place, 0) == 0)
       << first;
   std::string id = ReadelfBuildId(CRASH_TEST_EXTENSION);
   ASSERT_FALSE(id.empty());
