@@ -11,11 +11,27 @@
 
 #include <benchmark/benchmark.h>
 
+namespace ratio_reporter_detail {
+
+// Whether the run measured nothing: it failed (Google Benchmark before 1.8
+// marks it with error_occurred) or was skipped (later ones mark both with
+// skipped).
+template <typename R>
+auto MeasuredNothing(const R& run, int) -> decltype(static_cast<bool>(run.error_occurred)) {
+  return run.error_occurred;
+}
+template <typename R>
+bool MeasuredNothing(const R& run, long) {
+  return static_cast<bool>(run.skipped);
+}
+
+}  // namespace ratio_reporter_detail
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (ratio_reporter_detail::MeasuredNothing(run, 0)) continue;
       const std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Iteration) {
         times_[name].push_back(run.GetAdjustedRealTime());

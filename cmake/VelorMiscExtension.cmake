@@ -33,7 +33,7 @@ function(velor_add_extension target)
   endif()
   if(ext_TK AND NOT TARGET VelorMiscTkStub)
     message(FATAL_ERROR "velor_add_extension(${target} ... TK): Tk's headers or stub library "
-                        "(libtkstub8.6.a, package tk8.6-dev) are missing")
+                        "(libtkstub8.6.a; Debian: tk-dev) are missing")
   endif()
   if(NOT ext_PACKAGE)
     set(ext_PACKAGE ${target})

@@ -77,12 +77,10 @@ void TakeQueuedLines();
 // many again; returns false, leaving the log as it is, when no block of that
 // size is to be had. The block is asked for once without a report, so that
 // only String's own growth of the log (Append's "No memory") ever reports a
-// failure of it.
+// failure of it. The block is asked for by calling the allocation functions:
+// a compiler may leave out a new-expression whose block is only freed.
 bool Regrow(String& log, int32_t needed) {
   int32_t capacity = needed <= INT32_MAX / 2 ? 2 * needed : INT32_MAX;
-  // A call of the allocation function itself: a new-expression whose block
-  // is deleted unused may be left out by the compiler (clang does), and the
-  // probe would then always succeed.
   void* room = ::operator new[](static_cast<size_t>(capacity), std::nothrow);
   if (room == nullptr) return false;
   ::operator delete[](room);

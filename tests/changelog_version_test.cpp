@@ -34,6 +34,10 @@ TEST(ChangelogVersionCheck, RefusesALatestEntryForAnotherVersion) {
       {"glimor (0.0.1) unstable; urgency=medium\n", "a later version"},
       {"glimor (0.0) unstable; urgency=medium\n", "a prefix of the version"},
       {"glimor (0.0.0.1) unstable; urgency=medium\n", "the version as a prefix"},
+      {"glimor (0.0.1-1) unstable; urgency=medium\n", "a revision of a later version"},
+      {"glimor (0.0.1+b1) unstable; urgency=medium\n", "a binNMU of a later version"},
+      {"glimor (0.0.0~rc1) unstable; urgency=medium\n", "a release candidate before it"},
+      {"glimor (0.0.0-) unstable; urgency=medium\n", "an empty revision"},
       {"other (0.0.0) unstable; urgency=medium\n", "another package"},
       {"\nglimor (0.0.0) unstable; urgency=medium\n", "no heading on the first line"},
   };
@@ -48,8 +52,12 @@ TEST(ChangelogVersionCheck, RefusesALatestEntryForAnotherVersion) {
   }
 }
 
+// The upstream version alone, or with what Debian's uploads add to it.
 TEST(ChangelogVersionCheck, AcceptsTheLatestEntryForTheVersion) {
-  ProcessResult run =
-      Check(std::string("glimor (0.0.0) unstable; urgency=medium\n") + kEntryBody, "0.0.0");
-  EXPECT_EQ(run.status, 0) << run.out;
+  for (const char* version :
+       {"0.0.0", "0.0.0-1", "0.0.0+b1", "0.0.0-1+b2", "0.0.0+nmu1", "0.0.0-0.1", "0.0.0+local~1"}) {
+    ProcessResult run = Check(
+        std::string("glimor (") + version + ") unstable; urgency=medium\n" + kEntryBody, "0.0.0");
+    EXPECT_EQ(run.status, 0) << version << ": " << run.out;
+  }
 }

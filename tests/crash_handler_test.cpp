@@ -331,38 +331,46 @@ TEST_F(Crash, ShowsTheBoxAndEndsBySignal) {
     bool duringStartup;
     int signal;
     const char* description;
-    const char* module;    // in the line; empty for none
-    const char* function;  // in the box, with its module; empty for the module alone
+    const char* module;     // in the line; empty for none
+    const char* function;   // in the box, with its module; empty for the module alone
+    bool mayAbort = false;  // or ends by abort(), called from the same module
   };
   const char kExtension[] = "libcrash_test_extension.so";
-  const Case cases[] = {
-    {"crash_test null", false, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
-    {"crash_test null", true, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
-    {"crash_test overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
-    {"crash_test abort", false, SIGABRT, "Aborted", "", "CrashCmd"},
-    {"crash_test bus", false, SIGBUS, "Bus error", kExtension, "ReadTruncatedMapping"},
-#if !defined(__aarch64__)  // its integer division does not trap
-    {"crash_test divide", false, SIGFPE, "Floating point exception", kExtension, "CrashCmd"},
-#endif
-    {"crash_test thread", false, SIGSEGV, "Segmentation fault", kExtension, "CrashOnWorker"},
-    {"crash_test thread-overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
-    {"crash_test at-exit null; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
-     "WhileExiting"},
-    {"crash_test at-exit worker; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
-     "CrashWhenWoken"},
-#if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
-    {"crash_test panic", false, SIGSEGV, "Segmentation fault", "libtcl8.6.so", ""},
-#endif
+  // A list without preprocessor lines inside, which every clang-format
+  // version lays out alike.
+  std::vector<Case> cases = {
+      {"crash_test null", false, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
+      {"crash_test null", true, SIGSEGV, "Segmentation fault", kExtension, "CrashCmd"},
+      {"crash_test overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
+      {"crash_test abort", false, SIGABRT, "Aborted", "", "CrashCmd"},
+      {"crash_test bus", false, SIGBUS, "Bus error", kExtension, "ReadTruncatedMapping"},
+      {"crash_test thread", false, SIGSEGV, "Segmentation fault", kExtension, "CrashOnWorker"},
+      {"crash_test thread-overflow", false, SIGSEGV, "Segmentation fault", kExtension, "Recurse"},
+      {"crash_test at-exit null; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
+       "WhileExiting"},
+      {"crash_test at-exit worker; exit 0", false, SIGSEGV, "Segmentation fault", kExtension,
+       "CrashWhenWoken"},
   };
+#if !defined(__aarch64__)  // its integer division does not trap
+  cases.push_back(
+      {"crash_test divide", false, SIGFPE, "Floating point exception", kExtension, "CrashCmd"});
+#endif
+#if defined(__x86_64__)  // Tcl's aarch64 code runs on in a loop after such a panic
+  // Tcl's panic faults inside Tcl in some versions, calls abort() in others.
+  cases.push_back(
+      {"crash_test panic", false, SIGSEGV, "Segmentation fault", "libtcl8.6.so", "", true});
+#endif
   size_t reportsBefore = 0;
   for (const Case& c : cases) {
     WriteCrashingLibrary(c.script, c.duringStartup);
     CrashOutcome run = RunCrash();
-    std::string line = std::string("glimor: ") + c.description;
-    if (*c.module != '\0') line += std::string(" in ") + c.module;
+    const bool aborted = c.mayAbort && run.status == SIGABRT;
+    const std::string description = aborted ? "Aborted" : c.description;
+    std::string line = "glimor: " + description;
+    if (*c.module != '\0' && !aborted) line += std::string(" in ") + c.module;
     EXPECT_FALSE(run.exited) << c.script;
     EXPECT_FALSE(run.timedOut) << c.script;
-    EXPECT_EQ(run.status, c.signal) << c.script;
+    EXPECT_EQ(run.status, aborted ? SIGABRT : c.signal) << c.script;
     EXPECT_EQ(run.err, line + "\n") << c.script;
     EXPECT_TRUE(run.boxShown) << c.script;
     std::vector<std::string> reports = Reports();
@@ -370,7 +378,7 @@ TEST_F(Crash, ShowsTheBoxAndEndsBySignal) {
     reportsBefore = reports.size();
     std::string saved = "\n\nA report of the crash was saved as " + reportsPath + "/" +
                         reports.back() + "; Ctrl+C copies it.";
-    std::string opening = std::string("Glimor stopped unexpectedly: ") + c.description + " in ";
+    std::string opening = "Glimor stopped unexpectedly: " + description + " in ";
     if (*c.function != '\0') {
       std::string where = LibdwPresent() ? std::string(c.function) + " (" + kExtension + ")"
                                          : std::string(kExtension);
@@ -415,8 +423,15 @@ TEST_F(Crash, ReportNamesTheFunctionLineModuleAndLog) {
   ASSERT_GT(line, 0);
   EXPECT_NE(first.find(" in CrashCmd+0x"), std::string::npos) << first;
   EXPECT_NE(first.find(" (libcrash_test_extension.so+0x"), std::string::npos) << first;
-  EXPECT_NE(first.find(std::string(" at ") + CRASH_TEST_SOURCE + ":" + std::to_string(line)),
-            std::string::npos)
+  // The source file as the compiler recorded it: by its absolute path, or
+  // relative to the tree where the build maps its path away (as Debian's
+  // package builds do).
+  const std::string place = ":" + std::to_string(line);
+  const size_t at = first.find(" at ");
+  ASSERT_NE(at, std::string::npos) << first;
+  const std::string where = first.substr(at + 4);
+  EXPECT_TRUE(where.rfind(CRASH_TEST_SOURCE + place, 0) == 0 ||
+              where.rfind("./tests/support/crash_test_extension.c" + place, 0) == 0)
       << first;
   std::string id = ReadelfBuildId(CRASH_TEST_EXTENSION);
   ASSERT_FALSE(id.empty());

@@ -231,7 +231,13 @@ TEST_F(ErrorBox, WrappedTextShowsWholeOrWithAScrollBar) {
     std::string visible;
     ChildWindow bar;
     launch.whileShown = [&](pid_t, const std::string& box) {
-      // The grid maps the box's widgets just after the box itself.
+      // The grid maps the box's widgets just after the box itself (later on
+      // a loaded machine), the scroll bar once the text is laid out.
+      ChildWindow text;
+      for (int i = 0; i < 100 && !text.viewable; ++i) {
+        Sleep(0.1);
+        text = BoxText(TestDisplay(), box);
+      }
       for (int i = 0; i < 30 && !bar.viewable; ++i) {
         Sleep(0.1);
         bar = BoxScrollBar(TestDisplay(), box);
@@ -239,7 +245,7 @@ TEST_F(ErrorBox, WrappedTextShowsWholeOrWithAScrollBar) {
       if (c.scrollBar) PressKey(TestDisplay(), "End", box);
       SaveScreenshot(TestDisplay(),
                      SCREENSHOT_DIR "/error-box-wrapped-" + std::to_string(c.lines) + "-lines.png");
-      DragAcross(TestDisplay(), BoxText(TestDisplay(), box));
+      DragAcross(TestDisplay(), text);
       visible = ReadSelection(TestDisplay(), "PRIMARY");
     };
     GlimorOutcome run = RunGlimor(launch);

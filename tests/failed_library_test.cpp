@@ -38,14 +38,15 @@ std::string StatusField(const std::string& status, const std::string& field) {
   return status.substr(start, status.find('\n', start) - start);
 }
 
-// The standard signals (1 to 31) of a /proc status signal set. The C
-// library keeps the first real-time signals for itself: a process that
-// started with them ignored (as every command make runs does) keeps them so.
-std::string StandardSignals(const std::string& set) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx",
-                std::strtoull(set.c_str(), nullptr, 16) & 0x7fffffffULL);
-  return text;
+// A SigIgn field without glibc's reserved signals 32 and 33: make starts
+// its children with them ignored, no program can take them back, and
+// glibc sets a handler of its own for one or the other as it needs.
+std::string WithoutReservedSignals(const std::string& field) {
+  const unsigned long long reserved = (1ull << 31) | (1ull << 32);
+  char shown[17];
+  std::snprintf(shown, sizeof shown, "%016llx",
+                std::strtoull(field.c_str(), nullptr, 16) & ~reserved);
+  return field.size() == 16 ? shown : field;
 }
 
 }  // namespace
@@ -291,9 +292,9 @@ TEST(FailedLibraryDisplay, ServerLostDuringTheBox) {
 // the limit, descriptors without close-on-exec, a thread that would exit 0,
 // a thread's global grab): none of it reaches the box, which shows in a
 // fresh image with few descriptors, no signal blocked and only SIGPIPE
-// ignored. The process outlives what would have ended it, Return dismisses
-// the box, and glimor ends with status 1, the message alone on standard
-// error.
+// ignored (glibc's reserved signals aside). The process outlives what would
+// have ended it, Return dismisses the box, and glimor ends with status 1,
+// the message alone on standard error.
 TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
   const std::string failed = "Unable to create user interface:\n\nfailed\n";
   struct Case {
@@ -329,7 +330,7 @@ TEST_F(FailedLibrary, WhatTheLibraryLeftDoesNotReachTheBox) {
       descriptors = std::stoul("0" + ShellOutput("ls " + proc + "/fd | wc -l"));
       std::string status = ReadFile(proc + "/status");
       blocked = StatusField(status, "SigBlk");
-      ignored = StandardSignals(StatusField(status, "SigIgn"));
+      ignored = WithoutReservedSignals(StatusField(status, "SigIgn"));
     };
     GlimorOutcome run = RunGlimor(launch);
     EXPECT_TRUE(run.shown) << c.leave;
@@ -704,7 +705,7 @@ TEST_F(FailedLibrary, LoweredLimitsDoNotReachTheBox) {
 
 // The signals ignored when glimor started (SIGHUP, as under nohup) stay
 // ignored in the box, while what the library blocked and ignored (SIGUSR1,
-// SIGINT) does not reach it.
+// SIGINT) does not reach it (glibc's reserved signals aside).
 TEST_F(FailedLibrary, BoxKeepsTheSignalsGlimorStartedWith) {
   if (Emulated()) GTEST_SKIP() << "the emulator's own signal handling shows in the box";
   WriteLibrary(library.path(), LoadExtension() +
@@ -717,7 +718,7 @@ TEST_F(FailedLibrary, BoxKeepsTheSignalsGlimorStartedWith) {
   launch.whileShown = [&](pid_t pid, const std::string&) {
     std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
     blocked = StatusField(status, "SigBlk");
-    ignored = StandardSignals(StatusField(status, "SigIgn"));
+    ignored = WithoutReservedSignals(StatusField(status, "SigIgn"));
   };
   GlimorOutcome run = RunGlimor(launch);
   EXPECT_TRUE(run.shown);

@@ -38,7 +38,7 @@ TEST(Install, IntoATemporaryPrefixFindsTheInstalledLibrary) {
   for (const std::string& file :
        {std::string(BINDIR "/glimor"), std::string(LIBRARY_DESTINATION "/velor0.0/velor.tcl"),
         std::string(DATADIR "/applications/glimor.desktop"),
-        std::string(DATADIR "/metainfo/glimor.metainfo.xml"),
+        std::string(DATADIR "/metainfo/org.example.glimor.metainfo.xml"),
         std::string(DATADIR "/icons/hicolor/48x48/apps/glimor.png"),
         std::string(DATADIR "/icons/hicolor/scalable/apps/glimor.svg"),
         std::string(MANDIR "/man1/glimor.1"), std::string(DOCDIR "/INSTALL")}) {

@@ -8,6 +8,7 @@
 // CI does); the clean system and the installation need root.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -35,6 +36,8 @@ namespace {
 
 const std::string kFirst = PACKAGE_CHECK_DIR "/first";
 const std::string kSecond = PACKAGE_CHECK_DIR "/elsewhere/second";
+const std::string kBinaryOnly = PACKAGE_CHECK_DIR "/binnmu";
+const std::string kSource = PACKAGE_CHECK_DIR "/source";
 const bool kCross = std::string(PACKAGE_ARCH_OPTION) != "";
 
 // The names of the .deb files in the directory.
@@ -47,12 +50,23 @@ std::set<std::string> Debs(const std::string& dir) {
   return names;
 }
 
-// The path of the first build's package of that name ("" if it made none).
-std::string Deb(const std::string& package) {
-  for (const std::string& name : Debs(kFirst)) {
-    if (name.rfind(package + "_", 0) == 0) return kFirst + "/" + name;
+// The path of a build's package of that name ("" if it made none).
+std::string Deb(const std::string& package, const std::string& dir = kFirst) {
+  for (const std::string& name : Debs(dir)) {
+    if (name.rfind(package + "_", 0) == 0) return dir + "/" + name;
   }
   return "";
+}
+
+// Shell lines that make a fresh minimal Debian system of the machine's
+// release at $system (debootstrap), with the machine's name service.
+std::string CleanSystemLines() {
+  const char* mirror = std::getenv("GLIMOR_DEBIAN_MIRROR");
+  return ". /etc/os-release\n"
+         "debootstrap --variant=minbase \"$VERSION_CODENAME\" \"$system\" " +
+         ShellQuote(mirror ? mirror : "http://deb.debian.org/debian") +
+         " >\"$system.log\" 2>&1 || { tail -n 20 \"$system.log\"; exit 1; }\n"
+         "cp /etc/resolv.conf \"$system/etc/resolv.conf\"\n";
 }
 
 // Runs the command line; returns its exit status (non-zero when it did not exit).
@@ -168,6 +182,38 @@ TEST(PackageCheck, LintianFindsNoTag) {
   EXPECT_EQ(run.out, "");
 }
 
+// The source package, as uploaded: no lintian tag at any level either.
+TEST(PackageCheck, SourcePackageHasNoLintianTag) {
+  SKIP_UNLESS_ASKED();
+  if (kCross) GTEST_SKIP() << "the native check makes the source package";
+  SKIP_WITHOUT_PROGRAM("lintian");
+  std::string dsc = ShellOutput("ls " + ShellQuote(kSource) + "/*.dsc 2>/dev/null");
+  ASSERT_FALSE(dsc.empty()) << "no source package in " << kSource;
+  ProcessResult run =
+      RunShell("lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental " +
+                   ShellQuote(dsc) + " 2>&1 | grep -v '^running with root privileges'",
+               600);
+  ASSERT_TRUE(run.exited) << "lintian did not finish";
+  EXPECT_EQ(run.out, "");
+}
+
+// A binary-only upload (a "+b1" entry at the changelog's top) builds from
+// the same source: its packages carry that version, and the developers'
+// package recommends the glimor of its own build.
+TEST(PackageCheck, BinaryOnlyUploadBuilds) {
+  SKIP_UNLESS_ASKED();
+  if (kCross) GTEST_SKIP() << "the native check makes the binary-only upload";
+  std::string glimor = Deb("glimor", kBinaryOnly);
+  std::string dev = Deb("libvelormisc-dev", kBinaryOnly);
+  ASSERT_FALSE(glimor.empty() || dev.empty()) << "no packages in " << kBinaryOnly;
+  std::string version = ShellOutput("dpkg-deb -f " + ShellQuote(Deb("glimor")) + " Version");
+  EXPECT_EQ(ShellOutput("dpkg-deb -f " + ShellQuote(glimor) + " Version"), version + "+b1");
+  EXPECT_EQ(ShellOutput("dpkg-deb -f " + ShellQuote(dev) + " Version"), version + "+b1");
+  EXPECT_NE(ShellOutput("dpkg-deb -f " + ShellQuote(dev) + " Recommends")
+                .find("glimor (= " + version + "+b1)"),
+            std::string::npos);
+}
+
 TEST(PackageCheck, GlimorHasTheHardeningProtections) {
   SKIP_UNLESS_ASKED();
   SKIP_WITHOUT_PROGRAM("hardening-check");
@@ -178,8 +224,13 @@ TEST(PackageCheck, GlimorHasTheHardeningProtections) {
   // start files carry no IBT, shadow-stack or BTI property, so no program
   // linked on it gets the mark, though glimor's own objects are built with
   // it.
+  // Later versions check branch protection apart (it is arm64's form of
+  // the same marks): left out as well.
+  std::string options = "--nocfprotection";
+  if (ShellOutput("hardening-check --help 2>&1").find("--nobranchprotection") != std::string::npos)
+    options += " --nobranchprotection";
   ProcessResult run =
-      RunShell("hardening-check --nocfprotection " + ShellQuote(root / "usr/bin/glimor"));
+      RunShell("hardening-check " + options + " " + ShellQuote(root / "usr/bin/glimor"));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Stack protected: yes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Fortify Source functions: yes"), std::string::npos) << run.out;
@@ -215,7 +266,8 @@ TEST(PackageCheck, GlimorHasTheDebianLayoutAndDependencies) {
   std::string contents = ShellOutput("dpkg-deb -c " + deb + " | awk '{print $6}' | tr '\\n' ' '");
   for (const char* path :
        {"./usr/bin/glimor ", "./usr/share/tcltk/velor0.0/velor.tcl ",
-        "./usr/share/applications/glimor.desktop ", "./usr/share/metainfo/glimor.metainfo.xml ",
+        "./usr/share/applications/glimor.desktop ",
+        "./usr/share/metainfo/org.example.glimor.metainfo.xml ",
         "./usr/share/icons/hicolor/48x48/apps/glimor.png ", "./usr/share/man/man1/glimor.1.gz ",
         "./usr/share/doc/glimor/copyright ", "./usr/share/doc/glimor/changelog.gz ",
         "./usr/share/doc/glimor/README.md.gz ", "./usr/share/doc/glimor/INSTALL.gz "}) {
@@ -237,13 +289,19 @@ TEST(PackageCheck, GlimorHasTheDebianLayoutAndDependencies) {
                         " 2>&1 >/dev/null"),
             "");
   SKIP_WITHOUT_PROGRAM("appstreamcli");
-  ProcessResult metainfo = RunShell("appstreamcli validate --no-net --pedantic " +
-                                    ShellQuote(root / "usr/share/metainfo/glimor.metainfo.xml"));
+  ProcessResult metainfo =
+      RunShell("appstreamcli validate --no-net --pedantic " +
+               ShellQuote(root / "usr/share/metainfo/org.example.glimor.metainfo.xml"));
   EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
+  // The tree as installed: the file named for the component, its desktop
+  // entry and icon found.
+  ProcessResult tree =
+      RunShell("appstreamcli validate-tree --no-net --pedantic " + ShellQuote(root.path()));
+  EXPECT_EQ(tree.status, 0) << tree.out << tree.err;
   // Its release is the package's upstream version.
   std::string version = ShellOutput("dpkg-deb -f " + deb + " Version");
   version = version.substr(0, version.find('-'));
-  EXPECT_NE(ReadFile(root / "usr/share/metainfo/glimor.metainfo.xml")
+  EXPECT_NE(ReadFile(root / "usr/share/metainfo/org.example.glimor.metainfo.xml")
                 .find("<release version=\"" + version + "\""),
             std::string::npos)
       << version;
@@ -267,12 +325,12 @@ TEST(PackageCheck, FilesCarryTheChangelogsDate) {
   }
 }
 
-// A build without the suite (nocheck, as the package check's) makes the
-// product alone: glimor is the only program, and no test was configured.
+// A build without the suite (nocheck, as the package check's second) makes
+// the product alone: glimor is the only program, and no test was configured.
 TEST(PackageCheck, BuildWithoutTheSuiteMakesTheProductOnly) {
   SKIP_UNLESS_ASKED();
-  std::string tree = ShellOutput("ls -d " + ShellQuote(kFirst + "/source") + "/obj-*");
-  ASSERT_FALSE(tree.empty()) << "no build tree in " << kFirst << "/source";
+  std::string tree = ShellOutput("ls -d " + ShellQuote(kSecond + "/source") + "/obj-*");
+  ASSERT_FALSE(tree.empty()) << "no build tree in " << kSecond << "/source";
   EXPECT_EQ(ShellText("ls " + ShellQuote(tree + "/bin")), "glimor\n");
   EXPECT_FALSE(fs::exists(tree + "/tests")) << tree;
   EXPECT_FALSE(fs::exists(tree + "/CTestTestfile.cmake")) << tree;
@@ -319,7 +377,7 @@ TEST(PackageCheck, DeveloperPackageBuildsTheExamples) {
   EXPECT_NE(ShellOutput("dpkg-deb -f " + dev + " Depends").find("tcl8.6-dev"), std::string::npos);
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + dev + " Recommends"),
             ShellOutput("dpkg-deb -f " + glimor + " Package") +
-                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + "), tk8.6-dev");
+                " (= " + ShellOutput("dpkg-deb -f " + glimor + " Version") + "), tk-dev");
 
   TempDir root;
   ASSERT_EQ(RunShell("dpkg-deb -x " + dev + " " + ShellQuote(root.path())).status, 0);
@@ -349,20 +407,13 @@ TEST(PackageCheck, DeveloperPackageBuildsTheExamplesOnACleanSystem) {
   SKIP_WITHOUT_PROGRAM("debootstrap");
   std::string dev = Deb("libvelormisc-dev");
   ASSERT_FALSE(dev.empty()) << "no libvelormisc-dev package in " << kFirst;
-  const char* mirror = std::getenv("GLIMOR_DEBIAN_MIRROR");
   TempDir scratch;
   std::string system = scratch / "system";
   WriteFile(scratch / "numbers.txt", kNumbers);
   ProcessResult run =
-      RunShell("set -e; system=" + ShellQuote(system) +
-                   "; . /etc/os-release\n"
-                   "debootstrap --variant=minbase \"$VERSION_CODENAME\" \"$system\" " +
-                   ShellQuote(mirror ? mirror : "http://deb.debian.org/debian") +
-                   " >\"$system.log\" 2>&1 || { tail -n 20 \"$system.log\"; exit 1; }\n"
-                   "cp " +
+      RunShell("set -e; system=" + ShellQuote(system) + "\n" + CleanSystemLines() + "cp " +
                    ShellQuote(dev) + " " + ShellQuote(scratch / "numbers.txt") +
                    " \"$system/tmp/\"\n"
-                   "cp /etc/resolv.conf \"$system/etc/resolv.conf\"\n"
                    "chroot \"$system\" /bin/sh -c '"
                    "set -e; export DEBIAN_FRONTEND=noninteractive; cd /tmp\n"
                    "apt-get install -y -q --no-install-recommends build-essential cmake /tmp/*.deb "
@@ -390,6 +441,8 @@ TEST(PackageCheck, SuitePassesWithThePackagesInstalled) {
   std::string glimor = Deb("glimor");
   std::string dev = Deb("libvelormisc-dev");
   ASSERT_FALSE(glimor.empty() || dev.empty()) << "no packages in " << kFirst;
+  if (Shell("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "unshare -m cannot make a mount namespace here";
   TempDir scratch;
   ProcessResult run = RunShell(
       "unshare -m /bin/sh -c '"
@@ -417,4 +470,93 @@ TEST(PackageCheck, SuitePassesWithThePackagesInstalled) {
   ASSERT_NE(at, std::string::npos) << "the installed package's own test did not run";
   std::string line = run.out.substr(at, run.out.find('\n', at) - at);
   EXPECT_NE(line.find(" Passed "), std::string::npos) << line;
+}
+
+namespace {
+
+// A test of debian/tests/control: its name and the packages it depends on.
+struct PackageTest {
+  std::string name;
+  std::vector<std::string> depends;
+};
+
+// The text without the blanks around it.
+std::string Trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The tests of a debian/tests/control file (each stanza naming one test,
+// its fields on one line each).
+std::vector<PackageTest> PackageTests(const std::string& control) {
+  std::vector<PackageTest> tests;
+  std::string text = ReadFile(control) + "\n\n";
+  PackageTest current;
+  size_t at = 0;
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = text.substr(at, end - at);
+    if (line.empty()) {
+      if (!current.name.empty()) tests.push_back(current);
+      current = PackageTest();
+    } else if (line.rfind("Tests:", 0) == 0) {
+      current.name = Trimmed(line.substr(6));
+    } else if (line.rfind("Depends:", 0) == 0) {
+      std::string list = line.substr(8);
+      for (size_t from = 0; from <= list.size();) {
+        size_t comma = std::min(list.find(',', from), list.size());
+        std::string word = Trimmed(list.substr(from, comma - from));
+        if (!word.empty()) current.depends.push_back(word);
+        from = comma + 1;
+      }
+    }
+  }
+  return tests;
+}
+
+}  // namespace
+
+// The autopkgtest as the archive runs it: in a fresh minimal system, each
+// test of debian/tests/control with what it declares installed (this
+// build's packages for glimor and libvelormisc-dev) and nothing more than
+// what the tests before it installed, each ending with status 0.
+TEST(PackageCheck, AutopkgtestPassesOnACleanSystem) {
+  SKIP_UNLESS_ASKED();
+  if (kCross) GTEST_SKIP() << "the arm64 packages would need an emulated arm64 system";
+  if (geteuid() != 0) GTEST_SKIP() << "debootstrap and chroot need root";
+  SKIP_WITHOUT_PROGRAM("debootstrap");
+  if (Shell("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "unshare -m cannot make a mount namespace here";
+  const std::string glimor = Deb("glimor"), dev = Deb("libvelormisc-dev");
+  ASSERT_FALSE(glimor.empty() || dev.empty()) << "no packages in " << kFirst;
+  std::vector<PackageTest> tests = PackageTests(SOURCE_DIR "/debian/tests/control");
+  ASSERT_EQ(tests.size(), 3u);
+  TempDir scratch;
+  std::string script = "set -e; system=" + ShellQuote(scratch / "system") + "\n" +
+                       CleanSystemLines() + "mkdir \"$system/root/debs\"\ncp " +
+                       ShellQuote(glimor) + " " + ShellQuote(dev) +
+                       " \"$system/root/debs/\"\ncp -r " + ShellQuote(SOURCE_DIR "/debian/tests") +
+                       " \"$system/root/tests\"\n" + "mount -t proc proc \"$system/proc\"\n";
+  std::string expected;
+  for (const PackageTest& test : tests) {
+    std::string packages;
+    for (const std::string& name : test.depends) {
+      std::string deb = name == "glimor" ? glimor : name == "libvelormisc-dev" ? dev : "";
+      packages += " " + (deb.empty() ? name : "/root/debs/" + fs::path(deb).filename().string());
+    }
+    script +=
+        "status=0; chroot \"$system\" /bin/sh -c 'export DEBIAN_FRONTEND=noninteractive\n"
+        "apt-get install -y -q --no-install-recommends" +
+        packages +
+        " >/root/apt.log 2>&1 || { tail -n 20 /root/apt.log; exit 1; }\n"
+        "AUTOPKGTEST_TMP=$(mktemp -d) /root/tests/" +
+        test.name +
+        " >/root/test.log 2>&1 || { status=$?; cat /root/test.log; exit $status; }' "
+        "|| status=$?\necho \"" +
+        test.name + " status $status\"\n";
+    expected += test.name + " status 0\n";
+  }
+  ProcessResult run = RunShell("unshare -m /bin/sh -c " + ShellQuote(script), 900);
+  ASSERT_TRUE(run.exited) << "did not finish in 15 minutes";
+  EXPECT_EQ(run.out, expected) << run.err;
 }

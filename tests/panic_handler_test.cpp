@@ -66,8 +66,8 @@ TEST(PanicHandler, PanicWhileTheBoxShowsEndsAtOnce) {
     Tcl_FindExecutable(nullptr);
     Tcl_SetPanicProc(PanicHandler);
     alarm(20);  // a box that waits for a user would otherwise hang the test
-    Tcl_CreateTimerHandler(
-        3000, [](ClientData) { Tcl_Panic("second %s", "panic"); }, nullptr);
+    Tcl_TimerProc* secondPanic = [](ClientData) { Tcl_Panic("second %s", "panic"); };
+    Tcl_CreateTimerHandler(3000, secondPanic, nullptr);
     PanicHandler("first %s", "panic");
   });
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

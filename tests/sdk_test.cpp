@@ -852,9 +852,11 @@ TEST_F(Sdk, GuideAndReferenceMainPageAreInstalled) {
   std::string index = ReadFile(doc + "/html/index.html");
   EXPECT_NE(index.find("velor_add_extension"), std::string::npos) << index.substr(0, 2000);
   // The names the guide mentions are links into the reference.
-  for (const char* name : {"ReportWarning()", "ReportInfo()", "ZelAlloc()", "ZelFree()",
-                           "GetMessageLog()", "ParseFortranDoubleChecked()",
-                           "CreateStandaloneInterp()", "zelInterp", "zelInterpVersion"}) {
+  for (const char* name :
+       {"velor::misc::ReportWarning()", "velor::misc::ReportInfo()", "velor::misc::ZelAlloc()",
+        "velor::misc::ZelFree()", "velor::misc::GetMessageLog()",
+        "velor::misc::ParseFortranDoubleChecked()", "velor::misc::CreateStandaloneInterp()",
+        "zelInterp", "zelInterpVersion"}) {
     EXPECT_NE(index.find(std::string(">") + name + "</a>"), std::string::npos) << name;
   }
 }

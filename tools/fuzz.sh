@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ and runs each for the
 # given number of seconds (default 20), starting from its seed corpus in
-# fuzz/corpus/ if it has one (copied, so the repository is not written).
+# fuzz/corpus/ or, for seeds made at build time, build-fuzz/fuzz/corpus/,
+# if it has one (copied, so neither is written).
 # Prints each target's executions and any crash; exits non-zero if a target
 # failed.
 set -euo pipefail
@@ -15,9 +16,11 @@ for program in "$build"/bin/fuzz_*; do
   name=${program##*/fuzz_}
   work="$build/corpus/$name"
   mkdir -p "$work" "$build/crashes/$name"
-  if [ -d "fuzz/corpus/$name" ]; then
-    cp -n "fuzz/corpus/$name"/* "$work"/ 2>/dev/null || true
-  fi
+  for seeds in "fuzz/corpus/$name" "$build/fuzz/corpus/$name"; do
+    if [ -d "$seeds" ]; then
+      cp -n "$seeds"/* "$work"/ 2>/dev/null || true
+    fi
+  done
   log="$build/fuzz_$name.log"
   # TkMessage writes a trace line to standard error for every message; the
   # fuzzer's own report and the sanitizers' still come through.

@@ -3,19 +3,19 @@
 # (qemu-user runs the tests under other processor models and, with --arm64,
 # the arm64 tests). With --arm64, also the cross toolchain and the arm64
 # libraries (multiarch, beside the native ones).
-# As root it runs apt-get, waiting up to $APT_LOCK_SECONDS (600) seconds for
-# another package manager (an update being installed, say) to let go of its
-# lock; otherwise it prints the commands to run as root.
+# As root it runs apt-get, waiting up to GLIMOR_APT_LOCK_WAIT seconds (600)
+# while another apt-get or dpkg holds the package manager's lock; otherwise
+# it prints the command to run as root.
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  build-essential cmake g++ make pkg-config
   tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tcl-dev tk-dev libx11-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
-  gfortran valgrind clang qemu-user gcovr tcl-thread ninja-build
+  gfortran valgrind clang qemu-user gcovr tcl-thread ninja-build git
   desktop-file-utils man-db dpkg-dev locales lintian devscripts doxygen clang-format
-  debhelper appstream debootstrap
+  debhelper appstream debootstrap iproute2
   libxrandr-dev libxtst-dev x11-xserver-utils x11-xkb-utils openbox libdw-dev stress-ng
 )
 foreign=()
@@ -28,34 +28,40 @@ if [ "${1:-}" = "--arm64" ]; then
     crossbuild-essential-arm64 binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
     libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 pkgconf:arm64 tcl-thread:arm64
-    libxrandr-dev:arm64 libxtst-dev:arm64 "$libdw:arm64"
+    libxrandr-dev:arm64 libxtst-dev:arm64 libstdc++6:arm64 "$libdw:arm64"
   )
 fi
 
-updated=false
-# Runs apt-get with the arguments; while another process holds the package
-# manager's lock, says so and tries again every 5 seconds, up to
-# $APT_LOCK_SECONDS in all. Any other failure ends the script.
+# Runs apt-get with the arguments. While another apt-get or dpkg holds the
+# package manager's lock, it says so and tries again every 5 seconds, for
+# GLIMOR_APT_LOCK_WAIT seconds at most.
 apt_get() {
-  local deadline=$((SECONDS + ${APT_LOCK_SECONDS:-600})) log status
-  log=$(mktemp)
+  local limit=${GLIMOR_APT_LOCK_WAIT:-600} waited=0 status errors
+  errors=$(mktemp)
   while :; do
     status=0
-    LC_ALL=C apt-get "$@" 2>"$log" || status=$?
-    cat "$log" >&2
-    if [ "$status" -eq 0 ]; then rm -f "$log"; return 0; fi
-    if ! grep -q "Could not get lock" "$log" || [ "$SECONDS" -ge "$deadline" ]; then
-      rm -f "$log"
-      exit "$status"
+    LC_ALL=C apt-get "$@" 2>"$errors" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return "$status"
     fi
-    echo "setup.sh: another package manager holds the lock; trying again in 5 s" \
-      "(up to $((deadline - SECONDS)) s more)" >&2
+    if [ "$waited" -ge "$limit" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      echo "setup.sh: the package manager's lock was still held after ${limit} s" >&2
+      return "$status"
+    fi
+    [ "$waited" -eq 0 ] &&
+      echo "setup.sh: another apt-get or dpkg holds the package manager's lock: waiting for it (${limit} s at most)" >&2
     sleep 5
+    waited=$((waited + 5))
   done
 }
 
+updated=false
 # Installs the packages named that are missing (as root), or prints the
-# commands that do, to run as root (exits 1).
+# command that does (exits 1).
 install_missing() {
   local missing=() p arch
   for p in "$@"; do
@@ -71,14 +77,15 @@ install_missing() {
     updated=true
     apt_get install -y -q --no-install-recommends "${missing[@]}"
   else
+    # su asks for root's password; where root has none (sudo's systems),
+    # sudo runs the same line.
     local commands=""
     for arch in "${foreign[@]}"; do
       commands+="dpkg --add-architecture $arch && "
     done
     commands+="apt-get update && apt-get install ${missing[*]}"
-    echo "Missing packages. As root, install them with:" >&2
-    echo "  $commands" >&2
-    echo "(from an account without sudo: su -c '$commands')" >&2
+    echo "Missing packages. Install them as root with:" >&2
+    echo "  su -c '$commands'" >&2
     exit 1
   fi
 }

@@ -5,8 +5,9 @@
 # routines' tests under older x86-64 processor models, the unit tests under
 # valgrind's memcheck, a short run of every fuzz target, the coverage report
 # with its thresholds (tools/coverage.sh), the suite again with every core
-# busy and once more on two cores (tools/load.sh), and the arm64 suite
-# (tools/arm64.sh).
+# busy and once more on two cores (tools/load.sh), the arm64 suite
+# (tools/arm64.sh), and the suite in a fresh Debian 13 system
+# (tools/trixie.sh).
 #
 #   bash tools/test.sh [--quick | --arm64]
 #
@@ -39,3 +40,4 @@ bash tools/load.sh
 bash tools/load.sh --two-cores
 echo "== arm64: cross build and suite under qemu-user"
 bash tools/arm64.sh
+bash tools/trixie.sh

@@ -124,9 +124,8 @@ void Silence(Tcl_Interp* interp) {
   Tcl_ResetResult(interp);
 
   if (Call(application.after, interp, {"after", "info"}) == TCL_OK) {
-    ForEachResultElement(interp, [&](Tcl_Obj* id) {
-      Call(application.after, interp, {"after", "cancel"}, id);
-    });
+    auto cancel = [&](Tcl_Obj* id) { Call(application.after, interp, {"after", "cancel"}, id); };
+    ForEachResultElement(interp, cancel);
   }
   if (Tcl_GetChannelNames(interp) == TCL_OK) {
     ForEachResultElement(interp, [&](Tcl_Obj* channel) {

@@ -192,6 +192,9 @@ std::map<std::string, std::string> BaseEnvironment() {
   env["PATH"] = path ? path : "/usr/local/bin:/usr/bin:/bin";
   const char* home = std::getenv("HOME");
   env["HOME"] = home ? home : "/tmp";
+  // Fontconfig's cache goes to the build tree: a build without a writable
+  // home (as Debian's build daemons run) gets no warning about it.
+  env["XDG_CACHE_HOME"] = TEST_CACHE_DIR;
   env["LANG"] = "C.UTF-8";
   // Crash reports of the programs under test stay out of the user's home.
   const char* temporary = std::getenv("TMPDIR");

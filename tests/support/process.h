@@ -49,9 +49,10 @@ bool Emulated();
 // group at the time limit) and returns its status and output.
 ProcessResult RunProcess(const ProcessOptions& options);
 
-// The environment a test child starts from: PATH, HOME, LANG=C.UTF-8, the
-// sanitizers' options and, under emulation, GLIMOR_BOX_WRAPPER naming the
-// emulator, so the host's other variables (DISPLAY, VELOR_LIBRARY) stay out.
+// The environment a test child starts from: PATH, HOME, XDG_CACHE_HOME in
+// the build tree, LANG=C.UTF-8, the sanitizers' options and, under
+// emulation, GLIMOR_BOX_WRAPPER naming the emulator, so the host's other
+// variables (DISPLAY, VELOR_LIBRARY) stay out.
 std::map<std::string, std::string> BaseEnvironment();
 
 // Runs the command line with /bin/sh -c (through RunProcess, in
