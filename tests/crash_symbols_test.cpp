@@ -157,9 +157,10 @@ TEST(NameFrames, NamesTheFunctionAndLineFromTheModule) {
   TempDir scratch;
   const std::string bare = scratch / BaseName(self.path);
   std::vector<std::string> paths = {self.path};
-  if (std::system(
-          ("objcopy --remove-section=.debug_aranges '" + self.path + "' '" + bare + "'").c_str()) ==
-      0) {
+  // The toolchain's objcopy: the host's reads no other architecture's files.
+  const std::string objcopy = OBJCOPY;
+  if (std::system((objcopy + " --remove-section=.debug_aranges '" + self.path + "' '" + bare + "'")
+                      .c_str()) == 0) {
     paths.push_back(bare);
   }
   for (const std::string& path : paths) {

@@ -28,7 +28,7 @@ if [ "${1:-}" = "--arm64" ]; then
     crossbuild-essential-arm64 binutils-aarch64-linux-gnu
     libc6-dev:arm64 tcl8.6-dev:arm64 tk8.6-dev:arm64 tcl-dev:arm64 tk-dev:arm64
     libx11-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 pkgconf:arm64 tcl-thread:arm64
-    libxrandr-dev:arm64 libxtst-dev:arm64 libstdc++6:arm64 "$libdw:arm64"
+    libxrandr-dev:arm64 libxtst-dev:arm64 libstdc++6:arm64 "$libdw:arm64" libdw-dev:arm64
   )
 fi
 
