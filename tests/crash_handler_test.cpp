@@ -305,13 +305,13 @@ bool NamesMainsLine(const std::string& backtrace) {
   return false;
 }
 
-// The part of the text from the line that begins with start up to the next
-// empty line.
+// The lines of the text, each with its newline, from the one that begins
+// with start up to the next empty line.
 std::string Section(const std::string& text, const std::string& start) {
   size_t at = text.find("\n" + start);
   if (at == std::string::npos) return "";
   size_t end = text.find("\n\n", at + 1);
-  return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+  return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
 }
 
 }  // namespace
