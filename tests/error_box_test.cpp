@@ -366,7 +366,7 @@ TEST(ErrorBoxResources, CannotHideTheTextOrOutgrowTheScreen) {
   };
   int index = 0;
   for (const char* resources : cases) {
-    XServer server({"-noreset"});  // the resources outlive xrdb's connection
+    XServer server;  // never resets: the resources outlive xrdb's connection
     SKIP_WITHOUT_XVFB(server.display());
     TempDir prefix, library, work;
     WriteFile(work / "resources", resources);
@@ -407,7 +407,7 @@ TEST(ErrorBoxResources, CannotHideTheTextOrOutgrowTheScreen) {
 // A resource that Tk cannot take makes the box's own widgets fail: the
 // message is on standard error, then why the box failed, and the status is 1.
 TEST(ErrorBoxResources, BoxFailureIsReported) {
-  XServer server({"-noreset"});
+  XServer server;
   SKIP_WITHOUT_XVFB(server.display());
   TempDir prefix, library, work;
   WriteFile(work / "resources", "*Text.wrap: sideways\n");
@@ -466,8 +466,8 @@ TEST(ErrorBoxScreens, BoxFitsEveryScreen) {
 // Two monitors side by side on one screen (RandR monitors), the pointer on
 // the right one: the box is centred on that monitor, not across the seam.
 TEST(ErrorBoxScreens, CentredOnTheMonitorWithThePointer) {
-  // Without -noreset the server would forget the monitors when xrandr leaves.
-  XServer server({"-noreset", "-screen", "0", "3840x1080x24"});
+  // The server never resets, so it keeps the monitors xrandr leaves behind.
+  XServer server({"-screen", "0", "3840x1080x24"});
   SKIP_WITHOUT_XVFB(server.display());
   std::string monitors =
       ShellOutput("DISPLAY=" + server.display() +
